@@ -1,0 +1,44 @@
+#pragma once
+
+#include "layers/FastBmp.h"
+
+#include <cstdint>
+
+// Resize, tile and masked blends on TFastBMP. All routines work on raw rows, clip to the
+// bitmaps they are given and never write outside a buffer: empty bitmaps, non-positive sizes
+// and offsets far outside the destination simply draw nothing.
+//
+// Blend rule shared by every blend below, per channel:
+//   a = max(0, mask + opacity - 255);  dst <- dst + floor(a * (value - dst) / 256)
+// so opacity 255 over a white mask reaches one step below the source value.
+
+// The blend table: floor(a*d/256) for a 0..255, d -255..255, built once.
+// Row for alpha a (clamped to 0..255), indexed by d in -255..255 (the pointer sits at d = 0).
+const int32_t* BlendTableRow(int a);
+// One entry of the table; a is clamped to 0..255 and d to -255..255.
+int32_t BlendTableEntry(int a, int d);
+
+// Names of the nine blend modes, indexed by mode 0..8.
+inline constexpr const char* kBlendModeNames[9] = {"Normal", "Linear Dodge", "Linear Burn",
+                                                   "Multiply", "Screen", "Lighten",
+                                                   "Darken", "Exclusion", "Difference"};
+
+// Bilinear resize of src into dst at dst's current size. 1-pixel-wide sources and sources
+// of equal size use nearest-neighbour / plain copy.
+void ResizeBilinear(const TFastBMP& src, TFastBMP& dst);          // dst already sized W x H; nothing when W or H < 1
+// Repeat tile across canvas with period (tile size + gap); gap pixels keep their old value.
+// A negative gap counts as 0.
+void TileFill(const TFastBMP& tile, TFastBMP& canvas, int gap);
+// Blend src through its per-channel mask onto dst with src's top-left at (x, y). Only pixels
+// where src, mask and dst all exist are touched. opacity is clamped to 0..255.
+void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y);
+void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y, int mode); // src is scratch, overwritten with the mode result
+// Blend src turned by angleDeg degrees (clockwise on screen, y down) onto dst. Not centred:
+// src's top-left sits on the pivot (px, py); centred: src's centre sits on the pivot.
+// Only the destination rectangle the turned source can reach is visited; the result equals a
+// visit of every destination pixel.
+void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred);
+void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred, int mode);
+// The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
+// A mode outside 0..8 acts as "Normal".
+int BlendModeResult(int mode, int s, int d);   // the nine-mode table, pure
