@@ -1,0 +1,49 @@
+#pragma once
+
+#include "layers/FastBmp.h"
+#include "layers/Layer.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// A picture watermark, possibly animated, with its alpha kept as a grey mask.
+class TImageLayer : public TLayer {
+ public:
+  // Loads frame 0 of fileName when it exists and reads; otherwise keeps copies of picture
+  // and alpha (a 24-bit colour bitmap and its grey mask of the same size).
+  TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha);
+  ~TImageLayer() override;
+
+  void Paint(QImage& frame, int final, int64_t timeUs) override;
+  void AddKey() override;
+  void Dispose() override;
+
+  void SortKeys();
+  // As TTextLayer::EvaluateKeys. Without keys, a negative time is also "not started".
+  bool EvaluateKeys(int64_t timeUs);
+  // Reads frame k of FileName into Picture and AlphaMask. False (bitmaps kept) when the
+  // file name is empty, the file is missing or it does not read.
+  bool LoadFrame(int k);
+
+  QString FileName;
+  TFastBMP Picture;      // composed over white
+  TFastBMP AlphaMask;    // grey level = alpha; all white without alpha
+  TMyIMAGE_LAYER State;
+  TMyIMAGE_LAYER* LastKey = nullptr;
+  std::vector<std::unique_ptr<TMyIMAGE_LAYER>> Keys;
+  uint8_t Animated = 0;
+  uint8_t KeepLoop = 1;
+  int32_t FrameDelay = 3;  // hundredths of a second, never below 3
+  int32_t FrameIndex = 0;
+  int32_t FrameCount = 1;
+};
+
+// The picture a new picture layer shows until a file is chosen, and its mask; drawn in code.
+TFastBMP DefaultPicture();
+TFastBMP DefaultPictureMask();
+
+// Puts a new layer's position at its random start: 40 + 0..19 for PosX and PosY.
+void PlaceAtRandom(TMyIMAGE_LAYER& state);
