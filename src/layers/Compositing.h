@@ -33,10 +33,12 @@ void TileFill(const TFastBMP& tile, TFastBMP& canvas, int gap);
 // where src, mask and dst all exist are touched. opacity is clamped to 0..255.
 void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y);
 void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y, int mode); // src is scratch, overwritten with the mode result
-// Blend src turned by angleDeg degrees (clockwise on screen, y down) onto dst. Not centred:
-// src's top-left sits on the pivot (px, py); centred: src's centre sits on the pivot.
-// Only the destination rectangle the turned source can reach is visited; the result equals a
-// visit of every destination pixel.
+// Blend src turned by angleDeg degrees (clockwise on screen, y down) about the pivot (px, py)
+// onto dst, sampling src and mask bilinearly. Not centred: src's top-left sits on the pivot.
+// Centred: src is placed centred in dst and turned about the pivot, so callers pass dst's
+// centre as the pivot to turn src about its own centre. Only the destination rectangle the
+// turned source can reach is visited; the result equals a visit of every destination pixel.
+// Roundings are to nearest, ties to even.
 void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred);
 void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred, int mode);
 // The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
