@@ -1,0 +1,302 @@
+#include "effects/Effects.h"
+
+#include "app/core/ProgramPaths.h"
+#include "effects/EffectRandom.h"
+#include "effects/FrameFilters.h"
+#include "layers/Compositing.h"
+#include "layers/FastBmp.h"
+#include "media/FFDecoder.h"
+
+#include <QCoreApplication>
+#include <QJsonValue>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+std::atomic<int32_t> EffMirror{0};
+std::atomic<int32_t> EffFlip{0};
+std::atomic<int32_t> EffBrightness{0};
+std::atomic<int32_t> EffContrast{0};
+std::atomic<int32_t> EffSaturation{0};
+std::atomic<int32_t> EffMosaic{0};
+std::atomic<int32_t> EffBlur{0};
+std::atomic<int32_t> EffSharpen{0};
+std::atomic<int32_t> EffEmboss{0};
+std::atomic<int32_t> EffNoise{0};
+std::atomic<int32_t> EffOldFilm{0};
+
+const std::array<TEffectInfo, kEffectCount> kEffectInfos = {{
+    {"EffMirror", 0, 1},
+    {"EffFlip", 0, 1},
+    {"EffBrightness", -255, 255},
+    {"EffContrast", -255, 255},
+    {"EffSaturation", -255, 255},
+    {"EffMosaic", 0, 100},
+    {"EffBlur", 0, 10},
+    {"EffSharpen", 0, 10},
+    {"EffEmboss", 0, 10},
+    {"EffNoise", 0, 255},
+    {"EffOldFilm", 0, 10},
+}};
+
+namespace {
+
+std::atomic<int32_t>* const kSettings[kEffectCount] = {&EffMirror,  &EffFlip,    &EffBrightness, &EffContrast,
+                                                       &EffSaturation, &EffMosaic, &EffBlur,       &EffSharpen,
+                                                       &EffEmboss,  &EffNoise,   &EffOldFilm};
+
+enum Slot { kMirror, kFlip, kBrightness, kContrast, kSaturation, kMosaic, kBlur, kSharpen, kEmboss, kNoise, kOldFilm };
+
+int32_t ClampSetting(int index, int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, kEffectInfos[index].Min, kEffectInfos[index].Max));
+}
+
+// The old-film resources. Everything here is guarded by mutex.
+struct OldFilmState {
+  std::mutex mutex;
+  std::vector<TOLDLine> lines;
+  std::unique_ptr<TFFDecoder> probe;  // FAVProbe: plays the film texture clip in a loop
+  int64_t textureTime = -1;
+};
+
+OldFilmState& State() {
+  static OldFilmState state;
+  return state;
+}
+
+std::atomic<int> busyCount{0};
+thread_local bool insideApply = false;
+
+// Events may only be pumped by the thread that owns the application object.
+void LetMessagesRun() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+}
+
+void RebuildLocked(OldFilmState& s, int count, int frameWidth) {
+  s.lines.clear();
+  for (int i = 0; i < count; ++i) s.lines.push_back(NewScratchLine(frameWidth, EffectRng()));
+}
+
+// Advances the texture clip by two decoded frames (the first result does not matter) and copies
+// the second into picture. The clip loops at its end. A clip that yields no frame even after
+// rewinding is given up for this frame instead of being retried forever.
+bool NextTextureFrame(OldFilmState& s, QImage& picture) {
+  if (!s.probe) return false;
+  TFFDecoder& probe = *s.probe;
+  probe.Decode();
+  int rewinds = 0, failures = 0;
+  while (!probe.Decode()) {
+    if (probe.EndOfFile()) {
+      if (++rewinds > 2) return false;
+      probe.Seek(0);
+    } else if (++failures > 16) {
+      return false;
+    }
+  }
+  s.textureTime = probe.FrameTime();
+  return probe.CopyToBitmap(picture);
+}
+
+// Steps 2a-2e of the old-film effect: the frame with scratch lines, partly restored, multiplied
+// with the texture clip when there is one.
+TFastBMP OldFilmPicture(OldFilmState& s, const TFastBMP& frame24, int strength) {
+  EffectRandom& rng = EffectRng();
+  TFastBMP a(frame24);
+  const int w = frame24.Width(), h = frame24.Height();
+  // Settings may change without the dialog (project file, command line): keep one line per
+  // strength step.
+  if (static_cast<int>(s.lines.size()) != strength) RebuildLocked(s, strength, w);
+
+  std::size_t kept = 0;
+  int finished = 0;
+  for (std::size_t i = 0; i < s.lines.size(); ++i) {
+    s.lines[i].Draw(a);
+    if (s.lines[i].Finished) {
+      ++finished;
+    } else {
+      s.lines[kept++] = s.lines[i];
+    }
+  }
+  s.lines.resize(kept);
+  for (int i = 0; i < finished; ++i) s.lines.push_back(NewScratchLine(w, rng));
+
+  // Bring back random bytes of the unscratched frame, which breaks the lines up like worn film.
+  const int64_t n = static_cast<int64_t>(w) * h * 3;
+  if (n > 0 && n <= INT32_MAX) {
+    const int count = static_cast<int>((n - 1) / 3 + 1);
+    const uint8_t* from = frame24.Bits();
+    uint8_t* to = a.Bits();
+    for (int i = 0; i < count; ++i) {
+      const int pos = rng.Random(static_cast<int>(n));
+      to[pos] = from[pos];
+    }
+  }
+
+  QImage texture;
+  if (!NextTextureFrame(s, texture) || texture.isNull()) return a;
+  const TFastBMP source(texture);
+  TFastBMP t(w, h);
+  ResizeBilinear(source, t);
+  TFastBMP d(w, h);
+  if (!FilmMultiply(d, a, t, 255)) return a;
+  return d;
+}
+
+class ApplyScope {
+ public:
+  ApplyScope() {
+    insideApply = true;
+    busyCount.fetch_add(1);
+  }
+  ~ApplyScope() {
+    busyCount.fetch_sub(1);
+    insideApply = false;
+  }
+  ApplyScope(const ApplyScope&) = delete;
+  ApplyScope& operator=(const ApplyScope&) = delete;
+};
+
+}  // namespace
+
+TEffectValues SaveEffects() {
+  TEffectValues v{};
+  for (int i = 0; i < kEffectCount; ++i) v[i] = kSettings[i]->load();
+  return v;
+}
+
+void RestoreEffects(const TEffectValues& values) {
+  for (int i = 0; i < kEffectCount; ++i) kSettings[i]->store(ClampSetting(i, values[i]));
+}
+
+void ResetEffects() {
+  for (auto* s : kSettings) s->store(0);
+}
+
+bool EffectsAllZero() {
+  return std::all_of(std::begin(kSettings), std::end(kSettings), [](auto* s) { return s->load() == 0; });
+}
+
+bool OpenFilmTexture(const QString& fileName, const QString& formatName, QString* error) {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.textureTime = -1;
+  auto probe = std::make_unique<TFFDecoder>();
+  if (!probe->LoadFile(fileName, formatName)) {
+    if (error) *error = QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
+    s.probe.reset();
+    return false;
+  }
+  probe->Seek(0);
+  s.probe = std::move(probe);
+  return true;
+}
+
+bool EffectsStartup(QString* error) {
+  {
+    OldFilmState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.lines.clear();
+  }
+  ResetEffects();
+  return OpenFilmTexture(ProgramPaths::DataDir() + QStringLiteral("/oldfilm.dat"), {}, error);
+}
+
+bool FilmTextureLoaded() {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.probe != nullptr;
+}
+
+void RewindFilmTexture() {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.probe) s.probe->Seek(0);
+}
+
+int64_t FilmTextureTime() {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.textureTime;
+}
+
+void EffectsShutdown() {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.probe.reset();
+  s.lines.clear();
+  s.textureTime = -1;
+}
+
+void RebuildScratchLines(int count, int frameWidth) {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  RebuildLocked(s, std::max(0, count), frameWidth);
+}
+
+std::vector<TOLDLine> ScratchLines() {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.lines;
+}
+
+bool EffectsBusy() { return busyCount.load() > 0; }
+
+bool ApplyEffects(QImage& frame, int show, QImage* view) {
+  if (frame.isNull() || insideApply) return false;
+  if (show != 0 && frame.depth() != 32) return false;
+  ApplyScope scope;
+  LetMessagesRun();
+
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  TEffectValues v = SaveEffects();
+  for (int i = 0; i < kEffectCount; ++i) v[i] = ClampSetting(i, v[i]);
+
+  TFastBMP w(frame);
+  if (v[kOldFilm] != 0) w = OldFilmPicture(s, w, v[kOldFilm]);
+
+  EffectRandom& rng = EffectRng();
+  if (v[kMirror] != 0) MirrorH(w);
+  if (v[kFlip] != 0) FlipV(w);
+  if (v[kBrightness] != 0) Brightness(w, v[kBrightness]);
+  if (v[kContrast] != 0) Contrast(w, v[kContrast]);
+  if (v[kSaturation] != 0) Saturation(w, 255 + v[kSaturation]);
+  if (v[kMosaic] != 0) Mosaic(w, v[kMosaic], v[kMosaic]);
+  if (v[kBlur] != 0) Blur(w, v[kBlur]);
+  if (v[kSharpen] != 0) Sharpen(w, v[kSharpen]);
+  if (v[kEmboss] != 0) Emboss(w);
+  if (v[kNoise] != 0) Noise(w, v[kNoise], rng);
+  if (v[kOldFilm] != 0) Saturation(w, std::max(0, 255 - 25 * v[kOldFilm]));
+
+  if (show != 0) {
+    w.DrawTo(frame, 0, 0);
+  } else if (view) {
+    *view = w.ToImage();
+  }
+  return true;
+}
+
+QJsonObject EffectsToJson() {
+  QJsonObject o;
+  for (int i = 0; i < kEffectCount; ++i) o.insert(QLatin1String(kEffectInfos[i].Name), kSettings[i]->load());
+  return o;
+}
+
+bool EffectsFromJson(const QJsonObject& object, QString* error) {
+  TEffectValues v{};
+  for (int i = 0; i < kEffectCount; ++i) {
+    const QJsonValue value = object.value(QLatin1String(kEffectInfos[i].Name));
+    if (value.isUndefined()) continue;
+    if (!value.isDouble() || !std::isfinite(value.toDouble())) {
+      if (error) *error = QStringLiteral("The effect setting \"%1\" is not a number.").arg(kEffectInfos[i].Name);
+      return false;
+    }
+    v[i] = ClampSetting(i, std::llround(std::clamp(value.toDouble(), -1e9, 1e9)));
+  }
+  RestoreEffects(v);
+  return true;
+}
