@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class TPictureReader;
+
 // A picture watermark, possibly animated, with its alpha kept as a grey mask.
 class TImageLayer : public TLayer {
  public:
@@ -39,6 +41,9 @@ class TImageLayer : public TLayer {
   int32_t FrameDelay = 3;  // hundredths of a second, never below 3
   int32_t FrameIndex = 0;
   int32_t FrameCount = 1;
+
+ private:
+  std::unique_ptr<TPictureReader> reader_;  // open picture file, kept between frames
 };
 
 // The picture a new picture layer shows until a file is chosen, and its mask; drawn in code.

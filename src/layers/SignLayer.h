@@ -3,6 +3,7 @@
 #include "layers/Layer.h"
 
 #include <QImage>
+#include <QPointF>
 
 #include <memory>
 #include <vector>
@@ -35,3 +36,16 @@ class TSignLayer : public TLayer {
   TMySign_LAYER* LastKey = nullptr;
   std::vector<std::unique_ptr<TMySign_LAYER>> Keys;
 };
+
+// Shape geometry, pure. Results are in frame pixels.
+
+// The quadratic chain through points (control points Pi, ends at the midpoints of Pi and
+// Pi+1, the last at Pn-1), subdivided until flat; starts with P0. Empty for fewer than 3.
+std::vector<QPointF> FlattenCurve(const TArrayOfFixedPoint& points);
+// The ellipse inscribed in the rectangle spanned by p0 and p1, as four cubic quarter arcs,
+// flattened; the first point is repeated at the end.
+std::vector<QPointF> EllipseOutline(TFixedPoint p0, TFixedPoint p1);
+// The outline points of a shape as it is painted (turned), and whether the outline closes.
+std::vector<QPointF> ShapeOutline(int32_t shapeKind, const TMySign_LAYER& state, bool* closed);
+// Whether (px, py) is within 5 pixels of segment a-b by the half-open box and line distance.
+bool SegmentHit(QPointF a, QPointF b, double px, double py);

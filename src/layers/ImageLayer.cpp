@@ -1,0 +1,258 @@
+#include "layers/ImageLayer.h"
+
+#include "layers/Compositing.h"
+#include "layers/Geometry.h"
+#include "layers/KeyEval.h"
+#include "layers/PictureReader.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Largest side a picture is scaled to; beyond this a size curve would only exhaust memory.
+constexpr int kMaxDrawSide = 16384;
+
+int RoundInt(long double v) {
+  return static_cast<int>(std::clamp<int64_t>(RoundHalfEven(v), -2147483647LL, 2147483647LL));
+}
+
+// The frame block (x, y, w, h), clipped to the frame, as a 24-bit bitmap.
+TFastBMP ReadRegion(const QImage& frame, const QRect& r) {
+  TFastBMP out(r.width(), r.height());
+  for (int j = 0; j < r.height(); ++j) {
+    const uint8_t* s = frame.constScanLine(r.y() + j) + r.x() * 4;
+    uint8_t* d = out.Row(j);
+    for (int i = 0; i < r.width(); ++i, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  return out;
+}
+
+// The size factor of a width or height percentage: p/100 up to 100, (p/100)^2 above.
+double SizeFactor(int32_t p) {
+  if (p <= 100) return p / 100.0;
+  return (p * (p - 100) / 100.0 + p) / 100.0;
+}
+
+}  // namespace
+
+TImageLayer::TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha)
+    : TLayer(1), FileName(fileName), reader_(std::make_unique<TPictureReader>()) {
+  if (!LoadFrame(0)) {
+    Picture = picture;
+    AlphaMask = alpha;
+  }
+  FrameIndex = 0;
+}
+
+TImageLayer::~TImageLayer() = default;
+
+bool TImageLayer::LoadFrame(int k) {
+  if (!reader_) return false;
+  TPictureFrame f;
+  // A still-unanimated picture is read from its first frame whatever k is.
+  if (!reader_->ReadFrame(FileName, Animated ? k : 0, f)) return false;
+  FrameCount = f.FrameCount;
+  FrameDelay = std::max(3, f.DelayCs);
+  Animated = FrameCount >= 2 ? 1 : 0;
+  Picture = std::move(f.Picture);
+  AlphaMask = std::move(f.AlphaMask);
+  return true;
+}
+
+void TImageLayer::AddKey() {
+  Keys.push_back(std::make_unique<TMyIMAGE_LAYER>(State));
+  LastKey = Keys.back().get();
+}
+
+void TImageLayer::Dispose() {
+  LastKey = nullptr;
+  Keys.clear();
+  Keys.shrink_to_fit();
+  Picture = TFastBMP();
+  AlphaMask = TFastBMP();
+  reader_.reset();
+}
+
+void TImageLayer::SortKeys() { SortKeysByTime(Keys); }
+
+bool TImageLayer::EvaluateKeys(int64_t timeUs) {
+  SortKeys();
+  if (Keys.empty()) return timeUs >= 0;
+  return ::EvaluateKeys(State, Keys, timeUs);
+}
+
+void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
+  if (frame.isNull() || Picture.IsEmpty()) return;
+  if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32) {
+    frame.convertTo(QImage::Format_RGB32);
+  }
+  if (!EvaluateKeys(timeUs)) return;
+  if (State.Opacity <= 0) return;
+  const int opacity = std::min(255, State.Opacity);
+  const int fw = frame.width(), fh = frame.height();
+  const int x = RoundInt(static_cast<long double>(fw) * State.PosX / 100);
+  const int y = RoundInt(static_cast<long double>(fh) * State.PosY / 100);
+
+  if (Animated && FrameCount > 0 && FrameDelay > 0) {
+    const int64_t e = timeUs - (Keys.empty() ? 0 : Keys.front()->KeyTime);
+    const int64_t v = RoundHalfEven(static_cast<long double>(e) / 10000 / FrameDelay);
+    if (v < FrameCount || KeepLoop) {
+      const int idx = static_cast<int>(((v % FrameCount) + FrameCount) % FrameCount);
+      if (idx != FrameIndex) {
+        LoadFrame(idx);
+        FrameIndex = idx;
+      }
+    }
+  }
+
+  TFastBMP S = Picture;
+  TFastBMP M = AlphaMask;
+  State.DrawWidth = S.Width();
+  State.DrawHeight = S.Height();
+  int w = S.Width(), h = S.Height();
+  if (State.AutoSize) {
+    w = RoundInt(static_cast<long double>(fw) * State.SizeRatio);
+    h = RoundInt(w / (static_cast<double>(S.Width()) / S.Height()));
+  } else if (State.WidthPct != 100 || State.HeightPct != 100) {
+    w = RoundInt(SizeFactor(State.WidthPct) * S.Width());
+    h = RoundInt(SizeFactor(State.HeightPct) * S.Height());
+  }
+  w = std::clamp(w, 1, kMaxDrawSide);
+  h = std::clamp(h, 1, kMaxDrawSide);
+  if (w != S.Width() || h != S.Height()) {
+    TFastBMP rs(w, h), rm(w, h);
+    ResizeBilinear(S, rs);
+    ResizeBilinear(M, rm);
+    S = std::move(rs);
+    M = std::move(rm);
+  }
+  State.DrawWidth = w;
+  State.DrawHeight = h;
+  const int mode = State.BlendMode;
+  const double rotation = static_cast<double>(State.Rotation);
+
+  if (State.TileMode == 1) {
+    const int side = RoundInt(std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh));
+    TFastBMP canvas(side, side), maskCanvas(side, side);
+    TileFill(S, canvas, State.TileGap);
+    TileFill(M, maskCanvas, State.TileGap);
+    TFastBMP D(frame);
+    if (State.Rotation != 0) {
+      BlendMaskModeRotated(canvas, maskCanvas, D, opacity, -rotation, fw / 2, fh / 2, true, mode);
+    } else {
+      BlendMaskMode(canvas, maskCanvas, D, opacity, fw / 2 - side / 2, fh / 2 - side / 2, mode);
+    }
+    D.DrawTo(frame);
+    State.DrawRect = TDrawRect{-100, -100, -10, -10};
+    return;
+  }
+
+  // Only the block the picture can reach is copied out of the frame and back.
+  QRect reach;
+  if (State.Rotation != 0) {
+    const int cx = x + w / 2, cy = y + h / 2;
+    const double d = Distance(x, y, cx, cy);
+    const double theta = DirectionAngle(x, y, cx, cy);
+    const double a = (rotation + theta) * kPiShort / 180;
+    const int px = RoundInt(cx - std::sin(a) * d);
+    const int py = RoundInt(cy - std::cos(a) * d);
+
+    // Bounding box of the turned corners, rounded the way the editors hit-test it.
+    const int corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    int l = 0, t = 0, r = 0, b = 0;
+    for (int i = 0; i < 4; ++i) {
+      const long double dc = RoundHalfEven(Distance(cx, cy, corners[i][0], corners[i][1]));
+      const long double tc = RoundHalfEven(DirectionAngle(cx, cy, corners[i][0], corners[i][1]));
+      const double ac = (rotation + static_cast<double>(tc)) * kPiShort / 180;
+      const int qx = cx + RoundInt(std::sin(ac) * dc);
+      const int qy = cy + RoundInt(std::cos(ac) * dc);
+      l = i == 0 ? qx : std::min(l, qx);
+      r = i == 0 ? qx : std::max(r, qx);
+      t = i == 0 ? qy : std::min(t, qy);
+      b = i == 0 ? qy : std::max(b, qy);
+    }
+    State.DrawRect = TDrawRect{l, t, r, b};
+
+    // The turned source about the pivot, exactly, plus a margin for sampling.
+    const double ra = -(-rotation) * kPi / 180;  // the blend turns clockwise by -Rotation
+    const double cs = std::cos(ra), sn = std::sin(ra);
+    double minX = px, maxX = px, minY = py, maxY = py;
+    const double sc[4][2] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
+    for (const auto& c : sc) {
+      // Inverse of the blend's destination-to-source map: source (u, v) -> destination.
+      const double dx = c[0] * cs + c[1] * sn;
+      const double dy = -c[0] * sn + c[1] * cs;
+      minX = std::min(minX, px + dx);
+      maxX = std::max(maxX, px + dx);
+      minY = std::min(minY, py + dy);
+      maxY = std::max(maxY, py + dy);
+    }
+    reach = QRect(QPoint(static_cast<int>(std::floor(minX)) - 3, static_cast<int>(std::floor(minY)) - 3),
+                  QPoint(static_cast<int>(std::ceil(maxX)) + 3, static_cast<int>(std::ceil(maxY)) + 3));
+    reach = reach.intersected(frame.rect());
+    if (reach.isEmpty()) return;
+    TFastBMP D = ReadRegion(frame, reach);
+    BlendMaskModeRotated(S, M, D, opacity, -rotation, px - reach.x(), py - reach.y(), false, mode);
+    D.DrawTo(frame, reach.x(), reach.y());
+    return;
+  }
+
+  State.DrawRect = TDrawRect{x, y, x + w, y + h};
+  reach = QRect(x, y, w, h).intersected(frame.rect());
+  if (reach.isEmpty()) return;
+  TFastBMP D = ReadRegion(frame, reach);
+  BlendMaskMode(S, M, D, opacity, x - reach.x(), y - reach.y(), mode);
+  D.DrawTo(frame, reach.x(), reach.y());
+}
+
+namespace {
+
+// The default watermark: a translucent badge with a ring, a tick and a few bars, drawn
+// without fonts so that it looks the same on every system.
+QImage DefaultArt() {
+  QImage art(160, 48, QImage::Format_ARGB32);
+  art.fill(Qt::transparent);
+  QPainter p(&art);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath badge;
+  badge.addRoundedRect(QRectF(2, 2, 156, 44), 10, 10);
+  p.fillPath(badge, QColor(20, 60, 140, 200));
+  p.setPen(QPen(QColor(255, 255, 255, 230), 3));
+  p.drawPath(badge);
+  p.setPen(QPen(QColor(255, 255, 255, 255), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawEllipse(QPointF(26, 24), 13, 13);
+  p.drawPolyline(QPolygonF({QPointF(19, 24), QPointF(24, 30), QPointF(34, 17)}));
+  for (int i = 0; i < 4; ++i) p.drawLine(QPointF(52 + 26 * i, 17), QPointF(70 + 26 * i, 17));
+  for (int i = 0; i < 3; ++i) p.drawLine(QPointF(52 + 34 * i, 31), QPointF(78 + 34 * i, 31));
+  p.end();
+  return art;
+}
+
+}  // namespace
+
+TFastBMP DefaultPicture() {
+  TFastBMP picture, mask;
+  TPictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
+  return picture;
+}
+
+TFastBMP DefaultPictureMask() {
+  TFastBMP picture, mask;
+  TPictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
+  return mask;
+}
+
+void PlaceAtRandom(TMyIMAGE_LAYER& state) {
+  state.PosX = 40 + QRandomGenerator::global()->bounded(20);
+  state.PosY = 40 + QRandomGenerator::global()->bounded(20);
+}

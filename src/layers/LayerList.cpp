@@ -1,0 +1,74 @@
+#include "layers/LayerList.h"
+
+TLayerList::~TLayerList() { DisposeAll(); }
+
+TLayerList& TLayerList::operator=(TLayerList&& other) noexcept {
+  if (this != &other) {
+    DisposeAll();
+    layers_ = std::move(other.layers_);
+  }
+  return *this;
+}
+
+TLayer* TLayerList::At(int i) const {
+  if (i < 0 || i >= Count()) return nullptr;
+  return layers_[static_cast<std::size_t>(i)].get();
+}
+
+int TLayerList::IndexOf(const TLayer* layer) const {
+  for (int i = 0; i < Count(); ++i) {
+    if (layers_[static_cast<std::size_t>(i)].get() == layer) return i;
+  }
+  return -1;
+}
+
+TLayer* TLayerList::InsertFront(std::unique_ptr<TLayer> layer) {
+  if (!layer) return nullptr;
+  layers_.insert(layers_.begin(), std::move(layer));
+  return layers_.front().get();
+}
+
+TLayer* TLayerList::Append(std::unique_ptr<TLayer> layer) {
+  if (!layer) return nullptr;
+  layers_.push_back(std::move(layer));
+  return layers_.back().get();
+}
+
+bool TLayerList::Remove(int i) {
+  if (i < 0 || i >= Count()) return false;
+  auto it = layers_.begin() + i;
+  (*it)->Dispose();
+  layers_.erase(it);
+  return true;
+}
+
+bool TLayerList::MoveUp(int i) {
+  if (i <= 0 || i >= Count()) return false;
+  std::swap(layers_[static_cast<std::size_t>(i)], layers_[static_cast<std::size_t>(i - 1)]);
+  return true;
+}
+
+bool TLayerList::MoveDown(int i) {
+  if (i < 0 || i + 1 >= Count()) return false;
+  std::swap(layers_[static_cast<std::size_t>(i)], layers_[static_cast<std::size_t>(i + 1)]);
+  return true;
+}
+
+bool TLayerList::ToggleVisible(int i) {
+  TLayer* l = At(i);
+  if (!l) return false;
+  l->Visible = l->Visible ? 0 : 1;
+  return true;
+}
+
+void TLayerList::PaintAll(QImage& frame, int final, int64_t timeUs) {
+  for (int i = Count() - 1; i >= 0; --i) {
+    TLayer* l = layers_[static_cast<std::size_t>(i)].get();
+    if (l->Visible) l->Paint(frame, final, timeUs);
+  }
+}
+
+void TLayerList::DisposeAll() {
+  for (auto& l : layers_) l->Dispose();
+  layers_.clear();
+}

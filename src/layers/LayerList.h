@@ -1,0 +1,49 @@
+#pragma once
+
+#include "layers/Layer.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The watermark's layers in stacking order: index 0 is the front-most and is painted last.
+// Owns its layers. Not locked: edit it only while nothing paints it (the editors are modal
+// and the player is stopped before they open; a batch run holds editing off).
+class TLayerList {
+ public:
+  TLayerList() = default;
+  ~TLayerList();
+  TLayerList(const TLayerList&) = delete;
+  TLayerList& operator=(const TLayerList&) = delete;
+  TLayerList(TLayerList&&) noexcept = default;
+  TLayerList& operator=(TLayerList&&) noexcept;
+
+  int Count() const { return static_cast<int>(layers_.size()); }
+  bool IsEmpty() const { return layers_.empty(); }
+  // The layer at index i, or null when i is out of range.
+  TLayer* At(int i) const;
+  // Index of layer, or -1.
+  int IndexOf(const TLayer* layer) const;
+
+  // A new layer goes on top (index 0). Null is ignored. Returns the layer.
+  TLayer* InsertFront(std::unique_ptr<TLayer> layer);
+  // Appends at the back (bottom of the stack); used when a saved design is read in order.
+  TLayer* Append(std::unique_ptr<TLayer> layer);
+  // Disposes the layer at i and removes it. False when i is out of range.
+  bool Remove(int i);
+  // Swaps i with i - 1 ("Move up") / i + 1 ("Move down"). False when there is no neighbour.
+  bool MoveUp(int i);
+  bool MoveDown(int i);
+  // Flips Visible of the layer at i. False when i is out of range.
+  bool ToggleVisible(int i);
+  // Paints every visible layer from the last index down to 0.
+  void PaintAll(QImage& frame, int final, int64_t timeUs);
+  // Disposes and removes every layer.
+  void DisposeAll();
+
+ private:
+  std::vector<std::unique_ptr<TLayer>> layers_;
+};
