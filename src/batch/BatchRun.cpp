@@ -1,0 +1,186 @@
+#include "batch/BatchRun.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+#include "app/core/CommonRoutines.h"
+#include "batch/RunMath.h"
+
+namespace {
+constexpr int64_t kSecondUs = 1000000;
+}
+
+TBatchRun::TBatchRun(TRunEngine& engine, TBatchView* view)
+    : engine_(engine), view_(view), timer_(std::make_unique<QTimer>()) {
+  timer_->setInterval(1000);
+  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); });
+  engine_.OnProgress = [this](const TProgressInfo& info) { HandleProgress(info); };
+  engine_.OnTerminate = [this](const TTerminateInfo& info) { HandleTerminate(info); };
+}
+
+TBatchRun::~TBatchRun() {
+  engine_.OnProgress = nullptr;
+  engine_.OnTerminate = nullptr;
+}
+
+void TBatchRun::Open(int entryCount) {
+  stopped_ = false;
+  running_ = paused_ = ended_ = completed_ = false;
+  elapsedUs_ = 0;
+  remainingUs_ = 0;
+  runPercent_ = 0;
+  timer_->stop();
+  if (view_) {
+    view_->Progress({RunMath::InitialClipLine(entryCount), 0, 0});
+    view_->Times(FormatTime(0), FormatTime(0));
+    view_->RunningChanged(false);
+    view_->SettingsEnabled(true);
+  }
+}
+
+bool TBatchRun::Queue(int count, const TaskBuilder& build, const QStringList& inputs) {
+  outcomes_.clear();
+  if (view_) view_->QueueGauge(0);
+  QSet<QString> taken;
+  for (const QString& in : inputs) taken.insert(QFileInfo(in).absoluteFilePath());
+  const auto nameTaken = [&taken](const QString& name) {
+    return QFileInfo::exists(name) || taken.contains(QFileInfo(name).absoluteFilePath());
+  };
+  const auto fail = [this](const char* prefix, const QString& why) {
+    engine_.ClearTasks();
+    outcomes_.clear();
+    if (view_) view_->ShowWarning(QString::fromLatin1(prefix) + why);
+    return false;
+  };
+  for (int i = 0; i < count; ++i) {
+    QString error;
+    const std::optional<TQueuedTask> task = build(i, nameTaken, error);
+    if (!task) return fail(RunMath::kCannotRun, error);
+    const int index = engine_.AddTask(task->Input.FileName, task->Input);
+    if (index < 0) return fail(RunMath::kFileOpenError, engine_.LastError());
+    if (engine_.SetOutput(index, task->Output.FileName, task->Output) < 0)
+      return fail(RunMath::kCannotRun, engine_.LastError());
+    taken.insert(QFileInfo(task->Output.FileName).absoluteFilePath());
+    if (static_cast<int>(outcomes_.size()) <= index) outcomes_.resize(static_cast<size_t>(index) + 1);
+    outcomes_[static_cast<size_t>(index)].Input = task->Input.FileName;
+    outcomes_[static_cast<size_t>(index)].Output = task->Output.FileName;
+    if (view_) {
+      view_->QueueGauge(RunMath::QueueGauge(i, count));
+      view_->ProcessEvents();
+    }
+  }
+  if (view_) {
+    view_->QueueGauge(0);
+    view_->SettingsEnabled(false);
+  }
+  latestOutput_.clear();
+  return true;
+}
+
+bool TBatchRun::Start() {
+  if (engine_.Working()) {
+    engine_.Resume();
+  } else {
+    if (outcomes_.empty() || !engine_.StartTask()) return false;
+    ended_ = completed_ = false;
+  }
+  running_ = true;
+  paused_ = false;
+  timer_->start();
+  if (view_) view_->RunningChanged(true);
+  return true;
+}
+
+void TBatchRun::Pause() {
+  if (!running_) return;
+  engine_.Pause();
+  paused_ = true;
+  timer_->stop();
+  if (view_) view_->RunningChanged(false);
+}
+
+void TBatchRun::Stop() {
+  stopped_ = true;
+  timer_->stop();
+  engine_.Stop(true);
+  engine_.ClearTasks();
+  paused_ = false;
+  if (view_) view_->RunningChanged(false);
+}
+
+bool TBatchRun::AllFinished() const {
+  if (outcomes_.empty()) return false;
+  for (const TTaskOutcome& o : outcomes_)
+    if (!o.Finished || o.Failed) return false;
+  return true;
+}
+
+QString TBatchRun::outputName(int taskIndex) const {
+  return taskIndex >= 0 && taskIndex < static_cast<int>(outcomes_.size())
+             ? outcomes_[static_cast<size_t>(taskIndex)].Output
+             : QString();
+}
+
+void TBatchRun::showTimes() {
+  if (view_) view_->Times(FormatTime(elapsedUs_), RunMath::RemainingText(remainingUs_));
+}
+
+void TBatchRun::Tick() {
+  elapsedUs_ += kSecondUs;
+  if (runPercent_ < 100) remainingUs_ = RunMath::RemainingUs(runPercent_, 100, elapsedUs_);
+  showTimes();
+}
+
+void TBatchRun::HandleProgress(const TProgressInfo& info) {
+  const int n = std::max(1, static_cast<int>(outcomes_.size()));
+  TRunProgress p;
+  p.ClipLine = RunMath::ClipLine(info.TaskIndex, n, outputName(info.TaskIndex));
+  const std::optional<int> clip = RunMath::ClipPercent(info.Position, info.Total);
+  if (!clip && info.Total > 0) return;  // a negative position: ignored
+  p.Clip = clip;
+  if (clip) runPercent_ = RunMath::RunPercent(*clip, n, info.TaskIndex);
+  p.Run = runPercent_;
+  if (view_) view_->Progress(p);
+}
+
+void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
+  const bool valid = info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(outcomes_.size());
+  if (info.Exception) {
+    stopped_ = true;
+    if (valid) {
+      TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+      o.Failed = true;
+      o.Error = info.ExceptionMsg;
+    }
+    if (view_) view_->ShowWarning(info.ExceptionMsg);
+  }
+  if (info.TaskIndex == -1) {
+    running_ = paused_ = false;
+    ended_ = true;
+    runPercent_ = 100;
+    timer_->stop();
+    if (view_) {
+      view_->RunningChanged(false);
+      view_->RunEnded(stopped_);
+    }
+    // The tasks are cleared and the window closed once this event has been handled.
+    QTimer::singleShot(1, timer_.get(), [this] { complete(); });
+  } else if (info.Finished && !info.Exception && valid) {
+    TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+    o.Finished = true;
+    latestOutput_ = o.Output;
+    if (view_) view_->TaskFinished(info.TaskIndex, o.Output);
+  }
+  if (info.TaskIndex == -1) engine_.ClearTasks();
+  if (info.Exception && view_) view_->ShowWarning(RunMath::FailureMessage(outputName(info.TaskIndex)));
+}
+
+void TBatchRun::complete() {
+  if (completed_) return;
+  completed_ = true;
+  engine_.Stop(true);
+  engine_.ClearTasks();
+  if (afterDone_ == 0 && view_) view_->ShowTips(QString::fromLatin1(RunMath::kFinished));
+  if (view_) view_->Completed(stopped_);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// TBatchRun: one batch run of the file list through the encoder. Queues every entry as a task,
+// starts, pauses, resumes and stops the run, turns the encoder's progress and terminate events
+// into the figures and messages a view shows, and keeps the elapsed and remaining time.
+// Main thread only: the engine's events must arrive on the thread that owns the run.
+// No widget code; the output window, the command-line tool and the tests implement TBatchView.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "batch/RunEngine.h"
+
+class QTimer;
+
+// One task ready to be queued.
+struct TQueuedTask {
+  TInputOptions Input;   // Input.FileName is the entry's full path
+  TOutputOptions Output; // Output.FileName is the output file
+};
+
+// What happened to one queued task.
+struct TTaskOutcome {
+  QString Input;
+  QString Output;
+  bool Finished = false;  // ran to its end
+  bool Failed = false;    // ended with an error
+  QString Error;          // the engine's message when it failed
+};
+
+// Progress as the two gauges and the clip line show it.
+struct TRunProgress {
+  QString ClipLine;            // "Current Clip [i/n]: " + shortened output name
+  std::optional<int> Clip;     // percent of the current clip; empty when the task's length is unknown
+  int Run = 0;                 // percent of the whole run
+};
+
+class TBatchView {
+ public:
+  virtual ~TBatchView() = default;
+  // A message box: "Tips" title, or a warning titled with the application title.
+  virtual void ShowTips(const QString& /*text*/) {}
+  virtual void ShowWarning(const QString& /*text*/) {}
+  // The clip gauge while tasks are queued.
+  virtual void QueueGauge(int /*percent*/) {}
+  virtual void ProcessEvents() {}
+  // Destination and parameter controls: enabled while idle, disabled once a run is queued.
+  virtual void SettingsEnabled(bool /*enabled*/) {}
+  // Running (pause button shown) or paused/idle (run button shown).
+  virtual void RunningChanged(bool /*running*/) {}
+  virtual void Progress(const TRunProgress& /*progress*/) {}
+  // Every second while running: elapsed and remaining time as shown ("??:??:??" while unknown).
+  virtual void Times(const QString& /*elapsed*/, const QString& /*remaining*/) {}
+  // A task ended normally (clip gauge to 100, completion sound).
+  virtual void TaskFinished(int /*taskIndex*/, const QString& /*outputFileName*/) {}
+  // Every task has ended: both gauges to 100.
+  virtual void RunEnded(bool /*stopped*/) {}
+  // After the run has ended, the tasks are cleared: close the run's window.
+  virtual void Completed(bool /*stopped*/) {}
+};
+
+class TBatchRun {
+ public:
+  // Builds the options of entry i. nameTaken says whether an output name is already in use
+  // (a file on disk, an input of this run or an output queued earlier in this run). On failure
+  // the builder returns nothing and puts the reason in error.
+  using TaskBuilder = std::function<std::optional<TQueuedTask>(
+      int index, const std::function<bool(const QString&)>& nameTaken, QString& error)>;
+
+  // engine and view must outlive the run; view may be null.
+  TBatchRun(TRunEngine& engine, TBatchView* view);
+  ~TBatchRun();
+  TBatchRun(const TBatchRun&) = delete;
+  TBatchRun& operator=(const TBatchRun&) = delete;
+
+  // The window opens: clears the stopped flag and the times, shows the initial clip line.
+  void Open(int entryCount);
+  // Queues `count` tasks in order. Any failure clears every task, shows the message and returns
+  // false; nothing runs and the settings stay enabled. inputs: every input of the run, so that
+  // no output can take an input's name.
+  bool Queue(int count, const TaskBuilder& build, const QStringList& inputs = {});
+  // Starts the queued run, or resumes a paused one.
+  bool Start();
+  void Pause();
+  void Resume() { Start(); }
+  // Stops the running task (its output is closed properly), skips the rest and clears the tasks.
+  // The run counts as stopped.
+  void Stop();
+
+  void SetThreadPriority(int priority) { engine_.SetThreadPriority(priority); }
+  // The frame hook for every task with VideoInputHook (worker thread).
+  void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) { engine_.SetVideoHook(std::move(hook)); }
+  // The after-done choice 0..5; only 0 ("No Action") shows the finished message.
+  void SetAfterDone(int choice) { afterDone_ = choice; }
+
+  bool Running() const { return running_; }
+  bool Paused() const { return paused_; }
+  bool Stopped() const { return stopped_; }
+  bool Ended() const { return ended_; }
+  bool Completed() const { return completed_; }
+  int64_t ElapsedUs() const { return elapsedUs_; }
+  QString LatestOutput() const { return latestOutput_; }
+  const std::vector<TTaskOutcome>& Outcomes() const { return outcomes_; }
+  // True when every queued task ran to its end.
+  bool AllFinished() const;
+
+  // The one-second tick of the elapsed time (driven by an internal timer while running).
+  void Tick();
+  // The engine's events (connected in the constructor; public for scripted tests).
+  void HandleProgress(const TProgressInfo& info);
+  void HandleTerminate(const TTerminateInfo& info);
+
+ private:
+  void complete();
+  void showTimes();
+  QString outputName(int taskIndex) const;
+
+  TRunEngine& engine_;
+  TBatchView* view_;
+  std::unique_ptr<QTimer> timer_;
+  std::vector<TTaskOutcome> outcomes_;
+  int afterDone_ = 2;
+  bool stopped_ = false;
+  bool running_ = false;
+  bool paused_ = false;
+  bool ended_ = false;
+  bool completed_ = false;
+  int runPercent_ = 0;
+  int64_t elapsedUs_ = 0;
+  std::optional<int64_t> remainingUs_ = 0;
+  QString latestOutput_;
+};

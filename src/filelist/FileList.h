@@ -1,0 +1,101 @@
+#pragma once
+
+// The file list: the ordered, owned input videos with one selected entry. Adding probes each new
+// name once; duplicates (exact FullPath) and files that are not videos are refused and reported.
+// Main thread only. No widget code: a view (the main window, the command-line tool, a test) is
+// told what changed and shows it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "filelist/ListItem.h"
+
+class TFFDecoder;
+
+// What the list tells whoever shows it. Every call has an empty default.
+class TFileListView {
+ public:
+  virtual ~TFileListView() = default;
+  // The entries or the selection changed: repaint.
+  virtual void FileListChanged() {}
+  // A message box with the title "Tips".
+  virtual void ShowTips(const QString& /*text*/) {}
+  // Adding left a selected entry: enable the entry controls and stop the player.
+  virtual void EntriesAvailable() {}
+  // The selection moved to another entry (mouse or removal): stop the player.
+  virtual void SelectionChanged(int /*index*/) {}
+  // The list became empty. byClear: emptied by Clear (the play button stays enabled) rather than
+  // by removing the last entry.
+  virtual void ListEmptied(bool /*byClear*/) {}
+  // A file failed unexpectedly while a folder was added.
+  virtual void Beep() {}
+  // Called before each name of a batch so pending events can run.
+  virtual void ProcessEvents() {}
+};
+
+// Result of adding a batch, with the two report texts as they were built.
+struct TAddResult {
+  int Added = 0;
+  int Unrecognised = 0;
+  int Duplicates = 0;
+  QString UnrecognisedReport;  // "\r\r" + up to nine "name\r", then "......" from the tenth on
+  QString DuplicateReport;
+  // The messages shown (empty when there was nothing to report).
+  QString UnrecognisedMessage() const;
+  QString DuplicateMessage() const;
+};
+
+class TFileList {
+ public:
+  // Fills an entry from a file; false when the file is not a usable video.
+  using Prober = std::function<bool(const QString& path, TList_item& item)>;
+
+  // prober: how a new name is probed (ProbeFile with a decoder in the program). view may be null.
+  explicit TFileList(Prober prober, TFileListView* view = nullptr);
+  // Probes with `decoder` (which must outlive the list).
+  explicit TFileList(TFFDecoder& decoder, TFileListView* view = nullptr);
+
+  void SetView(TFileListView* view) { view_ = view; }
+
+  // Adds names in order (open dialog, drop, command line). An empty batch changes nothing.
+  TAddResult AddFiles(const QStringList& names);
+  // Adds every file directly inside `folder` whose extension the open dialog lists, in the order
+  // the file system returns them; subfolders and names beginning with "." are passed over.
+  // A folder that cannot be read adds nothing and reports nothing.
+  TAddResult AddFolder(const QString& folder);
+
+  // Removes the selected entry; the same index stays selected (the new last one when the last was
+  // removed). No effect without a selection.
+  void Remove();
+  void Clear();
+  // Selects an entry (row from the mouse); an index outside the list keeps the selection.
+  void Select(int index);
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+  int SelectedIndex() const { return selected_; }
+  const TList_item& Item(int index) const { return *items_.at(static_cast<size_t>(index)); }
+  const TList_item* SelectedItem() const;
+  bool Contains(const QString& fullPath) const;
+
+  // The display name of a path: shortened to 45 characters.
+  static QString DisplayNameOf(const QString& fullPath);
+  // The two report messages for a count and its report text.
+  static QString UnrecognisedMessage(int count, const QString& report);
+  static QString DuplicateMessage(int count, const QString& report);
+
+ private:
+  enum class Source { Names, Folder };
+  void addOne(const QString& name, const QString& reportName, Source source, TAddResult& r);
+  void finishBatch(const TAddResult& r);
+  void setSelected(int index);
+
+  Prober prober_;
+  TFileListView* view_ = nullptr;
+  std::vector<std::unique_ptr<TList_item>> items_;
+  int selected_ = -1;
+};
