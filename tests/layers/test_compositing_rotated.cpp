@@ -1,0 +1,167 @@
+#include "layers/Compositing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <random>
+
+namespace {
+
+TFastBMP Noise(int w, int h, std::mt19937& rng) {
+  TFastBMP b(w, h);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 3; ++x) b.Row(y)[x] = static_cast<uint8_t>(byte(rng));
+  return b;
+}
+
+TFastBMP Uniform(int w, int h, uint8_t v) {
+  TFastBMP b(w, h);
+  b.Fill(v, v, v);
+  return b;
+}
+
+bool SameBytes(const TFastBMP& a, const TFastBMP& b) {
+  return a.Size() == b.Size() && std::memcmp(a.Bits(), b.Bits(), a.Size()) == 0;
+}
+
+// Round to nearest, ties to even; nothing outside the int range.
+bool RoundIndex(double v, int& out) {
+  if (!(v > -1e9 && v < 1e9)) return false;
+  out = static_cast<int>(std::nearbyint(v));
+  return true;
+}
+
+int SampleChannel(const TFastBMP& b, int iu, int iv, int iu1, int iv1, int c, double tx, double ty) {
+  const double p00 = b.Pixel(iu, iv)[c], p10 = b.Pixel(iu1, iv)[c];
+  const double p01 = b.Pixel(iu, iv1)[c], p11 = b.Pixel(iu1, iv1)[c];
+  const double top = p00 + tx * (p10 - p00);
+  const double bottom = p01 + tx * (p11 - p01);
+  return std::clamp(static_cast<int>(std::nearbyint(top + ty * (bottom - top))), 0, 255);
+}
+
+// The rotated blend as a plain visit of every destination pixel.
+void ReferenceRotated(const TFastBMP& s, const TFastBMP& m, TFastBMP& d, int o, double angle, int px, int py,
+                      bool centred, int mode) {
+  const int w = s.Width(), h = s.Height();
+  const int we = std::min(w, m.Width()), he = std::min(h, m.Height());
+  const double r = -angle * 3.14159265358979323846 / 180;
+  const double sn = std::sin(r), cs = std::cos(r);
+  const double offU = centred ? static_cast<double>(int64_t{px} - (d.Width() - w) / 2) : 0.0;
+  const double offV = centred ? static_cast<double>(int64_t{py} - (d.Height() - h) / 2) : 0.0;
+  o = std::clamp(o, 0, 255);
+  for (int y = 0; y < d.Height(); ++y)
+    for (int x = 0; x < d.Width(); ++x) {
+      const double hx = static_cast<double>(2 * (int64_t{x} - px) + 1);
+      const double hy = static_cast<double>(2 * (int64_t{y} - py) + 1);
+      const double u = (hx * cs - hy * sn - 1) / 2 + offU;
+      const double v = (hx * sn + hy * cs - 1) / 2 + offV;
+      int iu, iv;
+      if (!RoundIndex(u, iu) || !RoundIndex(v, iv)) continue;
+      if (iu < 0 || iu >= we || iv < 0 || iv >= he) continue;
+      const int iu1 = std::min(iu + 1, we - 1), iv1 = std::min(iv + 1, he - 1);
+      const double tx = u - iu, ty = v - iv;
+      uint8_t* dp = d.Pixel(x, y);
+      for (int c = 0; c < 3; ++c) {
+        int value = SampleChannel(s, iu, iv, iu1, iv1, c, tx, ty);
+        if (mode >= 0) value = BlendModeResult(mode, value, dp[c]);
+        const int a = std::max(0, SampleChannel(m, iu, iv, iu1, iv1, c, tx, ty) - (255 - o));
+        dp[c] = static_cast<uint8_t>(dp[c] + static_cast<int>(std::floor(a * (value - dp[c]) / 256.0)));
+      }
+    }
+}
+
+struct RotCase {
+  int sw, sh, mw, mh, dw, dh;
+  double angle;
+  int px, py;
+  bool centred;
+  int opacity, mode;
+};
+
+}  // namespace
+
+// The fast version visits only the reachable rectangle; it must equal the full visit bit for bit.
+TEST(BlendMaskRotated, SameAsFullVisitOfTheDestination) {
+  const RotCase cases[] = {
+      {40, 20, 40, 20, 64, 48, 30, 20, 10, false, 255, -1},
+      {40, 20, 40, 20, 64, 48, 30, 32, 24, true, 200, -1},
+      {40, 20, 40, 20, 64, 48, -30, 20, 10, false, 255, 4},
+      {40, 20, 40, 20, 64, 48, 0, 20, 10, false, 255, 3},
+      {40, 20, 40, 20, 64, 48, 90, 20, 10, false, 128, 7},
+      {40, 20, 40, 20, 64, 48, 180, 50, 40, false, 255, 8},
+      {40, 20, 40, 20, 64, 48, 45, -10, -10, false, 255, 1},
+      {40, 20, 40, 20, 64, 48, 725, 30, 30, true, 255, 2},
+      {40, 20, 40, 20, 64, 48, 17.25, 70, 60, false, 255, 5},
+      {40, 20, 40, 20, 64, 48, 1e-7, 3, 3, false, 255, 6},
+      {33, 17, 20, 25, 50, 50, 60, 25, 25, true, 255, 0},   // mask of another size
+      {90, 90, 90, 90, 41, 23, 33, 20, 11, true, 255, -1},  // source larger than destination
+      {1, 1, 1, 1, 9, 9, 45, 4, 4, false, 255, -1},
+      {1, 7, 1, 7, 9, 9, 270, 4, 4, false, 255, 0},
+      {40, 20, 40, 20, 64, 48, 30, 100000, -100000, false, 255, -1},  // nothing reaches
+      {40, 20, 40, 20, 64, 48, 30, INT_MAX, INT_MIN, true, 255, -1},
+      {400, 200, 400, 200, 640, 360, 30, 320, 180, true, 255, 3},
+      {400, 200, 400, 200, 640, 360, 30, 100, 50, false, 230, -1},
+      {400, 200, 400, 200, 1920, 1080, 30, 760, 440, false, 255, 4},  // the benchmark's case
+  };
+  std::mt19937 rng(21);
+  for (const auto& c : cases) {
+    const TFastBMP s = Noise(c.sw, c.sh, rng);
+    const TFastBMP m = Noise(c.mw, c.mh, rng);
+    TFastBMP d = Noise(c.dw, c.dh, rng);
+    TFastBMP want = d;
+    ReferenceRotated(s, m, want, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
+    if (c.mode < 0)
+      BlendMaskRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred);
+    else
+      BlendMaskModeRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
+    EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " angle " << c.angle << " pivot " << c.px << ","
+                                    << c.py << (c.centred ? " centred" : "") << " mode " << c.mode;
+  }
+}
+
+// At angle 0 every sample falls on a pixel centre, so the turned blend is the plain one: at the
+// pivot when not centred, centred in the destination otherwise.
+TEST(BlendMaskRotated, AngleZeroMatchesThePlainBlend) {
+  std::mt19937 rng(4);
+  const TFastBMP s = Noise(13, 7, rng), m = Noise(13, 7, rng);
+  const TFastBMP d0 = Noise(30, 20, rng);
+  for (int mode : {-1, 0, 3, 7}) {
+    for (auto [px, py, centred] : {std::tuple{5, 4, false}, {-3, 15, false}, {15, 10, true}, {2, 2, true}}) {
+      TFastBMP turned = d0, plain = d0, scratch = s;
+      const int x = centred ? (30 - 13) / 2 : px, y = centred ? (20 - 7) / 2 : py;
+      if (mode < 0) {
+        BlendMaskRotated(s, m, turned, 255, 0, px, py, centred);
+        BlendMask(s, m, plain, 255, x, y);
+      } else {
+        BlendMaskModeRotated(s, m, turned, 255, 0, px, py, centred, mode);
+        BlendMaskMode(scratch, m, plain, 255, x, y, mode);
+      }
+      EXPECT_TRUE(SameBytes(turned, plain)) << "mode " << mode << " pivot " << px << "," << py;
+    }
+  }
+}
+
+// A positive angle turns clockwise on screen: after a quarter turn about the top-left pivot the
+// source's top row runs down the column just left of the pivot.
+TEST(BlendMaskRotated, QuarterTurnIsClockwiseOnScreen) {
+  TFastBMP s(4, 2);
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 4; ++u) std::memset(s.Pixel(u, v), 10 + 40 * u + 20 * v, 3);
+  const TFastBMP m = Uniform(4, 2, 255);
+  TFastBMP d(20, 20);
+  BlendMaskRotated(s, m, d, 255, 90, 10, 10, false);
+  int drawn = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (d.Pixel(x, y)[0] != 0) ++drawn;
+  EXPECT_EQ(drawn, 8);
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 4; ++u) {
+      const int value = 10 + 40 * u + 20 * v;
+      EXPECT_EQ(d.Pixel(9 - v, 10 + u)[1], value * 255 / 256) << u << "," << v;
+    }
+}
