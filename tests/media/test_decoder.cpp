@@ -1,0 +1,309 @@
+#include "media/FFDecoder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+#include <QProcess>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdlib>
+
+namespace {
+
+// Renders a small clip from lavfi sources with the ffmpeg program; empty string on failure.
+QString MakeClip(const TestDir& dir, const QString& name, const QStringList& args) {
+  const QString path = dir.file(name);
+  QProcess p;
+  QStringList all{"-hide_banner", "-loglevel", "error", "-y"};
+  all << args << path;
+  p.start("ffmpeg", all);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return path;
+}
+
+QStringList AvClipArgs(double seconds) {
+  const QString d = QString::number(seconds);
+  return {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + d, "-f", "lavfi", "-i",
+          "sine=frequency=440:sample_rate=44100:duration=" + d, "-ac", "2", "-c:v", "libx264", "-g", "10",
+          "-b:v", "300k", "-c:a", "aac", "-b:a", "96k"};
+}
+
+// The reader of the information text the file list and the information dialog use: the value is
+// what follows `label` up to the first of `ends`, looked for only among the `window` characters
+// that begin with the label; without an end there, the rest of the window.
+QString ValueAfter(const QString& text, const QString& label, const QString& ends, int window = 51) {
+  const int at = text.indexOf(label);
+  if (at < 0) return {};
+  const QString span = text.mid(at, window);
+  int end = span.size();
+  for (QChar c : ends) {
+    const int e = span.indexOf(c, label.size());
+    if (e >= 0 && e < end) end = e;
+  }
+  return span.mid(label.size(), end - label.size());
+}
+
+struct Parsed {
+  QString duration12, sizeText, videoCodec, audioCodec, kbps, fileName;
+};
+
+Parsed ParseInfo(const QString& text) {
+  Parsed p;
+  const int at = text.indexOf("Duration: ");
+  if (at >= 0) p.duration12 = text.mid(at + 10, 12);
+  p.sizeText = ValueAfter(text, "File Size: ", "\r").toUpper();
+  p.videoCodec = ValueAfter(text, "Video: ", ",").section(' ', 0, 0);
+  p.audioCodec = ValueAfter(text, "Audio: ", ",").section(' ', 0, 0);
+  const QString br = ValueAfter(text, "bitrate: ", "\r");
+  p.kbps = br.isEmpty() ? QString() : br.left(br.size() - 4).trimmed();
+  p.fileName = ValueAfter(text, "File Name: ", ",\r", 256);
+  return p;
+}
+
+QRgb PixelAt(const QImage& img, int x, int y) { return img.pixel(x, y); }
+
+}  // namespace
+
+TEST(Decoder, LavfiGraphOpensWithForcedFormatAndReportsItsStream) {
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile("testsrc2=size=320x240:rate=25:duration=1", "lavfi")) << dec.LastError().toStdString();
+  EXPECT_EQ(dec.ForcedFormat(), "lavfi");
+  TFFDecoder::TVideoStreamInfo v;
+  ASSERT_TRUE(dec.GetVideoStreamInfo(v));
+  EXPECT_EQ(v.Width, 320);
+  EXPECT_EQ(v.Height, 240);
+  EXPECT_EQ(double(v.FrameRateNum) / v.FrameRateDen, 25.0);
+  TFFDecoder::TAudioStreamInfo a;
+  EXPECT_FALSE(dec.GetAudioStreamInfo(a));
+  EXPECT_EQ(a.BitRate, -1);
+  EXPECT_EQ(a.Channels, -1);
+  EXPECT_EQ(a.SampleRate, -1);
+  EXPECT_LT(dec.FrameTime(), 0);
+  QImage img;
+  EXPECT_FALSE(dec.CopyToBitmap(img));
+}
+
+TEST(Decoder, CopiesFramesAsRgb32WithTheRightChannelOrder) {
+  struct Case {
+    const char* colour;
+    QRgb expected;
+  };
+  const Case cases[] = {{"red", qRgb(255, 0, 0)}, {"lime", qRgb(0, 255, 0)}, {"blue", qRgb(0, 0, 255)},
+                        {"white", qRgb(255, 255, 255)}, {"black", qRgb(0, 0, 0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(QString("color=c=%1:size=64x48:rate=25:duration=0.2").arg(c.colour), "lavfi"));
+    ASSERT_TRUE(dec.Decode());
+    QImage img;
+    ASSERT_TRUE(dec.CopyToBitmap(img));
+    EXPECT_EQ(img.format(), QImage::Format_RGB32);
+    EXPECT_EQ(img.size(), QSize(64, 48));
+    const QRgb p = PixelAt(img, 32, 24);
+    EXPECT_NEAR(qRed(p), qRed(c.expected), 3);
+    EXPECT_NEAR(qGreen(p), qGreen(c.expected), 3);
+    EXPECT_NEAR(qBlue(p), qBlue(c.expected), 3);
+  }
+}
+
+TEST(Decoder, DecodesEveryFrameInOrderThenEndsAndSeekRestarts) {
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile("testsrc2=size=160x120:rate=25:duration=1", "lavfi"));
+  int count = 0;
+  int64_t last = -1;
+  while (dec.Decode()) {
+    EXPECT_EQ(dec.FrameTime(), count * 40000);
+    EXPECT_GT(dec.FrameTime(), last);
+    last = dec.FrameTime();
+    ++count;
+  }
+  EXPECT_EQ(count, 25);
+  EXPECT_TRUE(dec.EndOfFile());
+  EXPECT_FALSE(dec.Decode());
+  // The previews loop by seeking after the end; an unseekable graph must play again too.
+  ASSERT_TRUE(dec.Seek(0));
+  EXPECT_FALSE(dec.EndOfFile());
+  ASSERT_TRUE(dec.Decode());
+  EXPECT_EQ(dec.FrameTime(), 0);
+  ASSERT_TRUE(dec.Seek(520000));
+  ASSERT_TRUE(dec.Decode());
+  EXPECT_EQ(dec.FrameTime(), 520000);
+}
+
+TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
+  TestDir dir;
+  const QString clip = MakeClip(dir, "clip.mp4", AvClipArgs(2));
+  ASSERT_FALSE(clip.isEmpty());
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile(clip)) << dec.LastError().toStdString();
+  // Forward, backward, onto a key frame, between frames, and past the end (the last frame).
+  const struct {
+    int64_t target, expected;
+  } cases[] = {{1000000, 1000000}, {200000, 200000}, {410000, 400000}, {0, 0}, {1930000, 1920000},
+               {5000000, 1960000}, {790000, 760000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_TRUE(dec.Seek(c.target));
+    ASSERT_TRUE(dec.Decode());
+    EXPECT_EQ(dec.FrameTime(), c.expected);
+    QImage img;
+    EXPECT_TRUE(dec.CopyToBitmap(img));
+  }
+  // After running off the end, a seek brings frames back.
+  while (dec.Decode()) {
+  }
+  EXPECT_TRUE(dec.EndOfFile());
+  ASSERT_TRUE(dec.Seek(100000));
+  EXPECT_TRUE(dec.Decode());
+  EXPECT_EQ(dec.FrameTime(), 80000);
+}
+
+TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
+  TestDir dir;
+  struct Case {
+    QString name;
+    QStringList args;
+    QString videoCodec, audioCodec, duration12;
+    int channels;
+  };
+  const Case cases[] = {
+      {"with sound.mp4", AvClipArgs(2), "h264", "aac", "00:00:02.", 2},
+      {"silent.avi",
+       {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=3", "-c:v", "mpeg4", "-b:v", "200k"},
+       "mpeg4",
+       "",
+       "00:00:03.000",
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const QString clip = MakeClip(dir, c.name, c.args);
+    ASSERT_FALSE(clip.isEmpty());
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(clip));
+    ASSERT_TRUE(dec.Decode());
+    const QString text = dec.FileInfoText();
+    ASSERT_TRUE(text.endsWith('\r'));
+    EXPECT_FALSE(text.contains('\n'));
+    const Parsed p = ParseInfo(text);
+    EXPECT_TRUE(p.duration12.startsWith(c.duration12)) << p.duration12.toStdString();
+    EXPECT_EQ(p.duration12.size(), 12);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$").match(p.duration12).hasMatch());
+    const int64_t dur = dec.GetFileStreamInfo();
+    EXPECT_EQ(p.duration12, QString::asprintf("%.2d:%.2d:%.2d.%.3d", int(dur / 3600000000), int(dur / 60000000 % 60),
+                                              int(dur / 1000000 % 60), int(dur / 1000 % 1000)));
+    EXPECT_EQ(p.videoCodec, c.videoCodec);
+    EXPECT_EQ(p.audioCodec, c.audioCodec);
+    EXPECT_EQ(p.fileName, clip);
+    // The size text must be a number and a unit, consistent with the file on disk.
+    const QRegularExpressionMatch m = QRegularExpression("^(\\d+\\.\\d\\d) (KB|MB|GB)$").match(p.sizeText);
+    ASSERT_TRUE(m.hasMatch()) << p.sizeText.toStdString();
+    const double unit = m.captured(2) == "KB" ? 1024.0 : m.captured(2) == "MB" ? 1048576.0 : 1073741824.0;
+    EXPECT_NEAR(m.captured(1).toDouble() * unit, QFileInfo(clip).size(), unit / 100);
+    bool ok = false;
+    const int kbps = p.kbps.toInt(&ok);
+    ASSERT_TRUE(ok) << p.kbps.toStdString();
+    EXPECT_NEAR(kbps, QFileInfo(clip).size() * 8 / 1000.0 / (dur / 1e6), 30);
+    TFFDecoder::TAudioStreamInfo a;
+    dec.GetAudioStreamInfo(a);
+    EXPECT_EQ(a.Channels, c.channels);
+    if (c.channels > 0) {
+      EXPECT_EQ(a.SampleRate, 44100);
+      EXPECT_NEAR(double(a.BitRate), 96000, 15000);
+    }
+    TFFDecoder::TVideoStreamInfo v;
+    ASSERT_TRUE(dec.GetVideoStreamInfo(v));
+    // The stream's own rate is part of the whole file's.
+    EXPECT_GT(v.BitRate, 50000);
+    EXPECT_LE(v.BitRate / 1000, kbps + 5);
+  }
+}
+
+TEST(Decoder, StillPictureReportsOneFrameOfDuration) {
+  TestDir dir;
+  for (const char* ext : {"jpg", "png", "bmp"}) {
+    SCOPED_TRACE(ext);
+    const QString pic =
+        MakeClip(dir, QString("still.%1").arg(ext), {"-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1"});
+    ASSERT_FALSE(pic.isEmpty());
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(pic));
+    EXPECT_TRUE(dec.Decode());
+    EXPECT_EQ(ParseInfo(dec.FileInfoText()).duration12, "00:00:00.040");
+  }
+}
+
+TEST(Decoder, BadInputFailsCleanly) {
+  TestDir dir;
+  const QString good = MakeClip(dir, "good.mp4", AvClipArgs(1));
+  ASSERT_FALSE(good.isEmpty());
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  auto write = [&](const QString& name, const QByteArray& data) {
+    QFile out(dir.file(name));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    return out.fileName();
+  };
+  QDir(dir.path()).mkdir("folder.mp4");
+  const QString audioOnly =
+      MakeClip(dir, "tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5"});
+  ASSERT_FALSE(audioOnly.isEmpty());
+  const QString cases[] = {
+      dir.file("missing.mp4"),
+      write("empty.mp4", {}),
+      write("notes.mp4", QByteArray("This is not a video at all.\n").repeated(50)),
+      write("truncated.mp4", bytes.left(bytes.size() / 2)),
+      write("header-only.mp4", bytes.left(64)),
+      dir.file("folder.mp4"),
+      audioOnly,
+      "",
+  };
+  for (const QString& name : cases) {
+    SCOPED_TRACE(name.toStdString());
+    TFFDecoder dec;
+    EXPECT_FALSE(dec.LoadFile(name));
+    EXPECT_FALSE(dec.LastError().isEmpty());
+    EXPECT_FALSE(dec.IsOpen());
+    EXPECT_FALSE(dec.Decode());
+    EXPECT_TRUE(dec.FileInfoText().isEmpty());
+    EXPECT_EQ(dec.GetFileStreamInfo(), 0);
+  }
+  TFFDecoder dec;
+  EXPECT_FALSE(dec.LoadFile("nosuchsource=x", "lavfi"));
+  EXPECT_FALSE(dec.LoadFile("x", "no-such-format"));
+  // The input is never written.
+  QFile again(good);
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  EXPECT_EQ(again.readAll(), bytes);
+}
+
+TEST(Decoder, CorruptDataMidStreamStopsWithoutCrashing) {
+  TestDir dir;
+  const QString good = MakeClip(dir, "good.mp4", AvClipArgs(2) << "-movflags" << "+faststart");
+  ASSERT_FALSE(good.isEmpty());
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  // Truncated after the index, and a run of garbage in the middle of the media data.
+  QByteArray garbled = bytes;
+  for (int i = bytes.size() / 3; i < bytes.size() / 3 + 4000; ++i) garbled[i] = char(std::rand());
+  for (const QByteArray& data : {bytes.left(bytes.size() * 2 / 3), garbled}) {
+    QFile out(dir.file("damaged.mp4"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(data);
+    out.close();
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(out.fileName()));
+    int frames = 0;
+    while (dec.Decode() && frames < 1000) ++frames;
+    EXPECT_GT(frames, 5);
+    EXPECT_TRUE(dec.EndOfFile());
+    EXPECT_TRUE(dec.Seek(0));
+    EXPECT_TRUE(dec.Decode());
+  }
+}
