@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -48,11 +50,6 @@ struct TVideoHookInfo {
   QImage* Bitmap;  // Format_RGB32 at the input frame size, before the output's filters
   int64_t PTS;     // microseconds from the start of the input
 };
-
-namespace media {
-class TranscodeTask;
-struct TaskSpec;
-}  // namespace media
 
 class TFFEncoder : public QObject {
   Q_OBJECT
@@ -111,6 +108,7 @@ class TFFEncoder : public QObject {
   bool paused_ = false;
   std::condition_variable pauseCv_;
   pid_t workerTid_ = 0;
+  int baseNice_ = 0;
 
   std::thread worker_;
   std::atomic<bool> working_{false};

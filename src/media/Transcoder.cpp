@@ -1,0 +1,883 @@
+#include "media/Transcoder.h"
+
+#include "media/AvHandles.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
+}
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace media {
+
+namespace {
+
+// A failure inside the pipeline; becomes TranscodeResult::error.
+struct TranscodeError {
+  QString message;
+};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+[[noreturn]] void Throw(const QString& what, const QString& file, int err) {
+  throw TranscodeError{QStringLiteral("%1 \"%2\": %3").arg(what, file, Q(av::ErrorText(err)))};
+}
+[[noreturn]] void Throw(const QString& text) { throw TranscodeError{text}; }
+
+
+AVDictionary* ToDict(const OptionMap& m) {
+  AVDictionary* d = nullptr;
+  for (const auto& [k, v] : m) av_dict_set(&d, k.c_str(), v.c_str(), 0);
+  return d;
+}
+
+// Decoding errors tolerated in a row before the task is given up (single broken packets in an
+// otherwise sound file are skipped, as the command-line tool does).
+constexpr int kMaxDecodeErrorsInRow = 16;
+
+struct VideoPath {
+  int inIndex = -1;
+  AVStream* ist = nullptr;
+  AVStream* ost = nullptr;
+  bool copy = false;
+  bool ready = false;  // encoder open (or copy set up)
+  const AVCodec* encoder = nullptr;
+  av::CodecContext dec;
+  av::CodecContext enc;
+  av::FilterGraph graph;
+  AVFilterContext* src = nullptr;
+  AVFilterContext* sink = nullptr;
+  int graphW = 0, graphH = 0;
+  AVPixelFormat graphFmt = AV_PIX_FMT_NONE;
+  AVRational frameRate{0, 1};
+  SwsContext* toBitmap = nullptr;  // decoded frame -> hook bitmap
+  SwsContext* fixer = nullptr;     // a frame whose size/format changed mid-stream -> graph input
+  QImage bitmap;
+  AVBufferPool* pool = nullptr;  // graph input frames (bitmap copies, fixed frames)
+  int poolLinesize = 0;
+  av::Frame decoded = av::MakeFrame();
+  av::Frame staged = av::MakeFrame();
+  av::Frame filtered = av::MakeFrame();
+  int64_t lastEncPts = AV_NOPTS_VALUE;
+  int errorsInRow = 0;
+  ~VideoPath() {
+    sws_freeContext(toBitmap);
+    sws_freeContext(fixer);
+    av_buffer_pool_uninit(&pool);
+  }
+};
+
+struct AudioPath {
+  int inIndex = -1;
+  AVStream* ist = nullptr;
+  AVStream* ost = nullptr;
+  bool copy = false;
+  av::CodecContext dec;
+  av::CodecContext enc;
+  av::FilterGraph graph;
+  AVFilterContext* src = nullptr;
+  AVFilterContext* sink = nullptr;
+  av::Frame decoded = av::MakeFrame();
+  av::Frame filtered = av::MakeFrame();
+  int errorsInRow = 0;
+};
+
+struct SubtitlePath {
+  int inIndex = -1;
+  AVStream* ist = nullptr;
+  AVStream* ost = nullptr;
+  bool copy = false;
+  av::CodecContext dec;
+  av::CodecContext enc;
+};
+
+struct QueuedPacket {
+  av::Packet pkt;
+  AVRational tb;
+};
+
+class Transcoder {
+ public:
+  Transcoder(const TaskSpec& spec, const TranscodeCallbacks& cb) : spec_(spec), cb_(cb) {}
+
+  TranscodeResult run() {
+    TranscodeResult r;
+    try {
+      openInput();
+      parseOutput();
+      openOutput();
+      loop();
+      finish();
+      r.ok = true;
+      r.stopped = stopped_;
+    } catch (const TranscodeError& e) {
+      r.error = e.message;
+      discardOutput();
+    }
+    return r;
+  }
+
+ private:
+  const TaskSpec& spec_;
+  const TranscodeCallbacks& cb_;
+  QString in_;
+  QString out_;
+  av::InputContext ic_;
+  av::OutputContext oc_;
+  OutputSettings s_;
+  VideoPath v_;
+  AudioPath a_;
+  std::vector<std::unique_ptr<SubtitlePath>> subs_;
+  bool fileOpened_ = false;
+  bool headerWritten_ = false;
+  std::deque<QueuedPacket> queue_;
+  av::Packet pkt_ = av::MakePacket();
+  av::Packet encPkt_ = av::MakePacket();
+  int64_t startUs_ = 0;
+  int64_t totalUs_ = 0;
+  int64_t positionUs_ = 0;
+  int64_t reportedUs_ = -1;
+  std::chrono::steady_clock::time_point lastReport_{};
+  bool stopped_ = false;
+  bool readToEnd_ = false;
+
+  void warn(const QString& text) {
+    if (cb_.warning) cb_.warning(text);
+  }
+
+  int64_t offsetIn(AVRational tb) const { return av_rescale_q(startUs_, AV_TIME_BASE_Q, tb); }
+
+  // ---- set-up -------------------------------------------------------------------------------
+
+  void openInput() {
+    RegisterDevices();
+    in_ = spec_.inputFile;
+    const AVInputFormat* fmt = nullptr;
+    if (!spec_.input.format.empty()) fmt = av_find_input_format(spec_.input.format.c_str());
+    AVDictionary* opts = ToDict(spec_.input.demuxerOptions);
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = in_.toUtf8();
+    int ret = avformat_open_input(&raw, name.constData(), fmt, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) Throw(QStringLiteral("Cannot open input file"), in_, ret);
+    ic_.reset(raw);
+    ret = avformat_find_stream_info(ic_.get(), nullptr);
+    if (ret < 0) Throw(QStringLiteral("Cannot read the streams of"), in_, ret);
+    startUs_ = ic_->start_time == AV_NOPTS_VALUE ? 0 : ic_->start_time;
+    totalUs_ = ic_->duration > 0 ? ic_->duration : 0;
+
+    v_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v_.inIndex < 0)
+      Throw(QStringLiteral("No video stream in input file \"%1\"").arg(in_));
+    v_.ist = ic_->streams[v_.inIndex];
+    a_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_AUDIO, -1, v_.inIndex, nullptr, 0);
+    if (a_.inIndex >= 0) a_.ist = ic_->streams[a_.inIndex];
+  }
+
+  void parseOutput() {
+    InputFacts facts;
+    facts.frameRate = v_.ist->avg_frame_rate.num ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
+    QString err;
+    if (!ParseOutputOptions(spec_.outputWords, &facts, s_, &err))
+      Throw(QStringLiteral("Output \"%1\": %2").arg(spec_.outputFile, err));
+    out_ = spec_.outputFile;
+  }
+
+  static AVCodecContext* OpenDecoder(AVStream* st, const QString& file) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+      Throw(QStringLiteral("No decoder for codec '%1' in \"%2\"")
+                .arg(avcodec_get_name(st->codecpar->codec_id), file));
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, st->codecpar);
+    c->pkt_timebase = st->time_base;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "threads", "auto", 0);
+    int ret = avcodec_open2(c, codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) {
+      avcodec_free_context(&c);
+      Throw(QStringLiteral("Cannot open the %1 decoder for").arg(codec->name), file, ret);
+    }
+    return c;
+  }
+
+  void openOutput() {
+    QFileInfo inInfo(in_), outInfo(out_);
+    if (inInfo.exists() && outInfo.exists() &&
+        inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
+      Throw(QStringLiteral("Output file \"%1\" is the input file").arg(out_));
+
+    const QByteArray outName = out_.toUtf8();
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_alloc_output_context2(&raw, nullptr, s_.format.empty() ? nullptr : s_.format.c_str(),
+                                             outName.constData());
+    if (ret < 0 || !raw) Throw(QStringLiteral("Cannot choose an output format for"), out_, ret < 0 ? ret : AVERROR(EINVAL));
+    oc_.reset(raw);
+    const AVOutputFormat* of = oc_->oformat;
+
+    // Video.
+    if (s_.noVideo) {
+      v_.inIndex = -1;
+    } else {
+      v_.copy = s_.videoCodec == "copy";
+      v_.ost = avformat_new_stream(oc_.get(), nullptr);
+      if (v_.copy) {
+        if (spec_.videoHook)
+          Throw(QStringLiteral("Output \"%1\": the video stream cannot be copied while frames are "
+                               "drawn on").arg(out_));
+        if (!s_.videoFilters.empty()) warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied").arg(Q(s_.videoFilters)));
+        setupCopy(v_.ist, v_.ost);
+        v_.ready = true;
+      } else {
+        std::string name = s_.videoCodec.empty() ? DefaultEncoderName(s_.format, out_, true) : s_.videoCodec;
+        v_.encoder = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
+        if (!v_.encoder)
+          Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
+        v_.dec.reset(OpenDecoder(v_.ist, in_));
+      }
+    }
+
+    // Audio.
+    if (a_.ist && !s_.noAudio) {
+      a_.copy = s_.audioCodec == "copy";
+      a_.ost = avformat_new_stream(oc_.get(), nullptr);
+      if (a_.copy) {
+        setupCopy(a_.ist, a_.ost);
+      } else {
+        a_.dec.reset(OpenDecoder(a_.ist, in_));
+        openAudioEncoder();
+      }
+    } else {
+      a_.inIndex = -1;
+    }
+
+    // Subtitles.
+    if (!s_.noSubtitles) {
+      for (unsigned i = 0; i < ic_->nb_streams; ++i) {
+        AVStream* st = ic_->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        setupSubtitle(st, of);
+      }
+    }
+
+    if (!(of->flags & AVFMT_NOFILE)) {
+      ret = avio_open(&oc_->pb, outName.constData(), AVIO_FLAG_WRITE);
+      if (ret < 0) Throw(QStringLiteral("Cannot open output file"), out_, ret);
+      fileOpened_ = true;
+    }
+    if (v_.ready || v_.inIndex < 0) writeHeader();
+  }
+
+  void setupCopy(AVStream* ist, AVStream* ost) {
+    int ret = avcodec_parameters_copy(ost->codecpar, ist->codecpar);
+    if (ret < 0) Throw(QStringLiteral("Cannot copy stream parameters to"), out_, ret);
+    ost->codecpar->codec_tag = 0;
+    ost->time_base = ist->time_base;
+    ost->avg_frame_rate = ist->avg_frame_rate;
+    ost->r_frame_rate = ist->r_frame_rate;
+    ost->sample_aspect_ratio = ist->sample_aspect_ratio;
+  }
+
+  void setupSubtitle(AVStream* ist, const AVOutputFormat* of) {
+    const AVCodecID id = ist->codecpar->codec_id;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+    const int q = avformat_query_codec(of, id, FF_COMPLIANCE_NORMAL);
+    auto path = std::make_unique<SubtitlePath>();
+    path->inIndex = ist->index;
+    path->ist = ist;
+    if (q == 1 || (q < 0 && of->subtitle_codec == id)) {
+      path->ost = avformat_new_stream(oc_.get(), nullptr);
+      path->copy = true;
+      setupCopy(ist, path->ost);
+      subs_.push_back(std::move(path));
+      return;
+    }
+    const bool text = desc && (desc->props & AV_CODEC_PROP_TEXT_SUB);
+    if (text) {
+      std::vector<AVCodecID> candidates;
+      if (of->subtitle_codec != AV_CODEC_ID_NONE) candidates.push_back(of->subtitle_codec);
+      for (AVCodecID c : {AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_SUBRIP, AV_CODEC_ID_ASS, AV_CODEC_ID_WEBVTT})
+        candidates.push_back(c);
+      for (AVCodecID c : candidates) {
+        const AVCodecDescriptor* cd = avcodec_descriptor_get(c);
+        const AVCodec* encoder = avcodec_find_encoder(c);
+        if (!encoder || !cd || !(cd->props & AV_CODEC_PROP_TEXT_SUB)) continue;
+        if (avformat_query_codec(of, c, FF_COMPLIANCE_NORMAL) != 1 && of->subtitle_codec != c) continue;
+        try {
+          path->dec.reset(OpenDecoder(ist, in_));
+        } catch (const TranscodeError&) {
+          break;
+        }
+        AVCodecContext* enc = avcodec_alloc_context3(encoder);
+        path->enc.reset(enc);
+        enc->time_base = AV_TIME_BASE_Q;
+        if (path->dec->subtitle_header_size > 0) {
+          enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(path->dec->subtitle_header_size + 1));
+          memcpy(enc->subtitle_header, path->dec->subtitle_header, path->dec->subtitle_header_size);
+          enc->subtitle_header_size = path->dec->subtitle_header_size;
+        }
+        if (of->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(enc, encoder, nullptr) < 0) break;
+        path->ost = avformat_new_stream(oc_.get(), nullptr);
+        avcodec_parameters_from_context(path->ost->codecpar, enc);
+        path->ost->time_base = enc->time_base;
+        warn(QStringLiteral("Subtitle stream #%1 (%2) is converted to %3 for %4")
+                 .arg(ist->index).arg(avcodec_get_name(id), encoder->name, of->name));
+        subs_.push_back(std::move(path));
+        return;
+      }
+    }
+    warn(QStringLiteral("Subtitle stream #%1 (%2) cannot be written to %3 and is left out")
+             .arg(ist->index).arg(avcodec_get_name(id), of->name));
+  }
+
+  static void PickChannelLayout(const AVCodec* codec, int wanted, const AVChannelLayout& input,
+                                AVChannelLayout* out) {
+    AVChannelLayout want{};
+    if (wanted > 0)
+      av_channel_layout_default(&want, wanted);
+    else if (input.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&want, input.nb_channels);
+    else
+      av_channel_layout_copy(&want, &input);
+    if (codec->ch_layouts) {
+      const AVChannelLayout* best = nullptr;
+      for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+        if (!av_channel_layout_compare(l, &want)) { best = l; break; }
+        if (!best || std::abs(l->nb_channels - want.nb_channels) < std::abs(best->nb_channels - want.nb_channels))
+          best = l;
+      }
+      if (best) {
+        av_channel_layout_uninit(&want);
+        av_channel_layout_copy(&want, best);
+      }
+    }
+    *out = want;
+  }
+
+  void openAudioEncoder() {
+    std::string name = s_.audioCodec.empty() ? DefaultEncoderName(s_.format, out_, false) : s_.audioCodec;
+    const AVCodec* codec = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
+    if (!codec) Throw(QStringLiteral("No audio encoder for output file \"%1\"").arg(out_));
+    if (s_.audioCodec.empty() && avcodec_find_encoder(av_guess_codec(oc_->oformat, nullptr, out_.toUtf8().constData(), nullptr, AVMEDIA_TYPE_AUDIO)) == nullptr)
+      warn(QStringLiteral("The format's usual audio encoder is missing; audio is encoded with %1").arg(codec->name));
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    a_.enc.reset(enc);
+    const AVCodecContext* dec = a_.dec.get();
+
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : dec->sample_fmt;
+    if (codec->sample_fmts)
+      for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == dec->sample_fmt) enc->sample_fmt = *f;
+    int rate = s_.sampleRate > 0 ? s_.sampleRate : dec->sample_rate;
+    if (codec->supported_samplerates) {
+      int best = 0;
+      for (const int* r = codec->supported_samplerates; *r; ++r)
+        if (!best || std::abs(*r - rate) < std::abs(best - rate)) best = *r;
+      rate = best;
+    }
+    enc->sample_rate = rate;
+    PickChannelLayout(codec, s_.channels, dec->ch_layout, &enc->ch_layout);
+    enc->time_base = AVRational{1, rate};
+    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = ToDict(s_.audioOptions);
+    if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
+    int ret = avcodec_open2(enc, codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(codec->name), out_, ret);
+    ret = avcodec_parameters_from_context(a_.ost->codecpar, enc);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up the audio stream of"), out_, ret);
+    a_.ost->time_base = enc->time_base;
+  }
+
+  void buildAudioGraph(const AVFrame* f) {
+    a_.graph.reset(avfilter_graph_alloc());
+    AVFilterGraph* g = a_.graph.get();
+    char layout[256] = {};
+    AVChannelLayout inLayout{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
+    else
+      av_channel_layout_copy(&inLayout, &f->ch_layout);
+    av_channel_layout_describe(&inLayout, layout, sizeof layout);
+    av_channel_layout_uninit(&inLayout);
+    char args[512];
+    snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
+             f->sample_rate, f->sample_rate, av_get_sample_fmt_name(static_cast<AVSampleFormat>(f->format)), layout);
+    int ret = avfilter_graph_create_filter(&a_.src, avfilter_get_by_name("abuffer"), "in", args, nullptr, g);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
+    ret = avfilter_graph_create_filter(&a_.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, g);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
+
+    const AVCodecContext* enc = a_.enc.get();
+    char outLayout[256] = {};
+    av_channel_layout_describe(&enc->ch_layout, outLayout, sizeof outLayout);
+    std::string chain;
+    if (s_.volume >= 0 && s_.volume != 256) chain += "volume=" + std::to_string(s_.volume) + "/256,";
+    chain += std::string("aformat=sample_fmts=") + av_get_sample_fmt_name(enc->sample_fmt) +
+             ":sample_rates=" + std::to_string(enc->sample_rate) + ":channel_layouts=" + outLayout;
+    linkChain(g, a_.src, a_.sink, chain, QStringLiteral("audio filters"));
+    if (!(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0)
+      av_buffersink_set_frame_size(a_.sink, enc->frame_size);
+    ret = avfilter_graph_config(g, nullptr);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
+  }
+
+  void linkChain(AVFilterGraph* g, AVFilterContext* src, AVFilterContext* sink,
+                 const std::string& chain, const QString& what) {
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = src;
+    outputs->pad_idx = 0;
+    outputs->next = nullptr;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    int ret = avfilter_graph_parse_ptr(g, chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (ret < 0)
+      Throw(QStringLiteral("Cannot set up the %1 \"%2\" for").arg(what, Q(chain)), out_, ret);
+  }
+
+  // Builds the video filter graph and opens the encoder from the first decoded frame.
+  void initVideo(const AVFrame* f) {
+    v_.graphW = f->width;
+    v_.graphH = f->height;
+    v_.graphFmt = spec_.videoHook ? AV_PIX_FMT_BGR0 : static_cast<AVPixelFormat>(f->format);
+    if (spec_.videoHook) {
+      v_.bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
+      if (v_.bitmap.isNull()) Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
+    }
+    v_.poolLinesize = FFALIGN(av_image_get_linesize(v_.graphFmt, v_.graphW, 0), 64);
+    int poolSize = av_image_get_buffer_size(v_.graphFmt, v_.graphW, v_.graphH, 64) + 64 * 4;
+    v_.pool = av_buffer_pool_init(poolSize, av_buffer_allocz);
+
+    AVRational fr = v_.ist->avg_frame_rate.num > 0 ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
+    if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
+    AVRational sar = f->sample_aspect_ratio.num ? f->sample_aspect_ratio : AVRational{0, 1};
+
+    v_.graph.reset(avfilter_graph_alloc());
+    AVFilterGraph* g = v_.graph.get();
+    char args[512];
+    snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
+             v_.graphW, v_.graphH, v_.graphFmt, v_.ist->time_base.num, v_.ist->time_base.den,
+             sar.num, sar.den ? sar.den : 1, fr.num, fr.den);
+    int ret = avfilter_graph_create_filter(&v_.src, avfilter_get_by_name("buffer"), "in", args, nullptr, g);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up video filtering for"), out_, ret);
+    ret = avfilter_graph_create_filter(&v_.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up video filtering for"), out_, ret);
+
+    std::string chain = s_.videoFilters;
+    auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
+    if (s_.frameRate.num > 0) add("fps=" + std::to_string(s_.frameRate.num) + "/" + std::to_string(s_.frameRate.den));
+    if (s_.width > 0 && s_.height > 0) add("scale=" + std::to_string(s_.width) + ":" + std::to_string(s_.height));
+    AVPixelFormat encFmt = AV_PIX_FMT_NONE;
+    if (!s_.pixelFormat.empty()) {
+      encFmt = av_get_pix_fmt(s_.pixelFormat.c_str());
+    } else if (v_.encoder->pix_fmts) {
+      // The format the encoder would get without drawing: the decoder's, or the nearest one.
+      encFmt = avcodec_find_best_pix_fmt_of_list(v_.encoder->pix_fmts, v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0, nullptr);
+    }
+    if (encFmt != AV_PIX_FMT_NONE) add(std::string("format=") + av_get_pix_fmt_name(encFmt));
+    if (chain.empty()) chain = "null";
+    linkChain(g, v_.src, v_.sink, chain, QStringLiteral("video filters"));
+    ret = avfilter_graph_config(g, nullptr);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up the video filters \"%1\" for").arg(Q(chain)), out_, ret);
+
+    // Encoder from what the graph delivers.
+    AVCodecContext* enc = avcodec_alloc_context3(v_.encoder);
+    v_.enc.reset(enc);
+    enc->width = av_buffersink_get_w(v_.sink);
+    enc->height = av_buffersink_get_h(v_.sink);
+    enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(v_.sink));
+    AVRational outRate = s_.frameRate.num > 0 ? s_.frameRate : av_buffersink_get_frame_rate(v_.sink);
+    if (outRate.num <= 0 || outRate.den <= 0) outRate = fr;
+    if (v_.encoder->supported_framerates) {
+      int idx = av_find_nearest_q_idx(outRate, v_.encoder->supported_framerates);
+      outRate = v_.encoder->supported_framerates[idx];
+    }
+    v_.frameRate = outRate;
+    enc->framerate = outRate;
+    enc->time_base = av_inv_q(outRate);
+    AVRational outSar = av_buffersink_get_sample_aspect_ratio(v_.sink);
+    if (s_.aspect > 0) outSar = av_d2q(s_.aspect * enc->height / enc->width, 255);
+    enc->sample_aspect_ratio = outSar;
+    if (s_.qscale) {
+      enc->flags |= AV_CODEC_FLAG_QSCALE;
+      enc->global_quality = static_cast<int>(std::lrint(FF_QP2LAMBDA * *s_.qscale));
+    }
+    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* opts = ToDict(s_.videoOptions);
+    if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
+    ret = avcodec_open2(enc, v_.encoder, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(v_.encoder->name), out_, ret);
+    ret = avcodec_parameters_from_context(v_.ost->codecpar, enc);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up the video stream of"), out_, ret);
+    if (s_.videoTag) v_.ost->codecpar->codec_tag = s_.videoTag;
+    v_.ost->time_base = enc->time_base;
+    v_.ost->avg_frame_rate = outRate;
+    v_.ost->r_frame_rate = outRate;
+    v_.ost->sample_aspect_ratio = outSar;
+    v_.ready = true;
+    writeHeader();
+  }
+
+  void writeHeader() {
+    AVDictionary* opts = ToDict(s_.formatOptions);
+    if (s_.muxPreloadSeconds > 0)
+      av_dict_set_int(&opts, "preload", static_cast<int64_t>(s_.muxPreloadSeconds * AV_TIME_BASE), 0);
+    oc_->max_delay = static_cast<int>(0.7 * AV_TIME_BASE);
+    int ret = avformat_write_header(oc_.get(), &opts);
+    av_dict_free(&opts);
+    if (ret < 0) Throw(QStringLiteral("Cannot write the header of"), out_, ret);
+    headerWritten_ = true;
+    while (!queue_.empty()) {
+      QueuedPacket& q = queue_.front();
+      mux(q.pkt.get(), q.tb);
+      queue_.pop_front();
+    }
+  }
+
+  // ---- running -----------------------------------------------------------------------------
+
+  // pkt->stream_index is the output stream; its times are in tb.
+  void mux(AVPacket* pkt, AVRational tb) {
+    if (!headerWritten_) {
+      QueuedPacket q{av::Packet(av_packet_clone(pkt)), tb};
+      if (!q.pkt) Throw(QStringLiteral("Out of memory while writing \"%1\"").arg(out_));
+      queue_.push_back(std::move(q));
+      av_packet_unref(pkt);
+      return;
+    }
+    av_packet_rescale_ts(pkt, tb, oc_->streams[pkt->stream_index]->time_base);
+    pkt->pos = -1;
+    int ret = av_interleaved_write_frame(oc_.get(), pkt);
+    if (ret < 0) Throw(QStringLiteral("Cannot write to output file"), out_, ret);
+  }
+
+  void copyPacket(AVPacket* pkt, AVStream* ist, AVStream* ost) {
+    const int64_t off = offsetIn(ist->time_base);
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= off;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= off;
+    pkt->stream_index = ost->index;
+    mux(pkt, ist->time_base);
+  }
+
+  void decodeError(int& errorsInRow, int err) {
+    if (++errorsInRow > kMaxDecodeErrorsInRow) Throw(QStringLiteral("Decoding failed in"), in_, err);
+  }
+
+  void videoPacket(AVPacket* pkt) {
+    int ret = avcodec_send_packet(v_.dec.get(), pkt);
+    if (ret < 0 && ret != AVERROR_EOF) {
+      decodeError(v_.errorsInRow, ret);
+      return;
+    }
+    AVFrame* f = v_.decoded.get();
+    while (true) {
+      ret = avcodec_receive_frame(v_.dec.get(), f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) {
+        decodeError(v_.errorsInRow, ret);
+        break;
+      }
+      v_.errorsInRow = 0;
+      videoFrame(f);
+      av_frame_unref(f);
+    }
+  }
+
+  AVFrame* stagedFrame() {
+    AVFrame* s = v_.staged.get();
+    av_frame_unref(s);
+    s->buf[0] = av_buffer_pool_get(v_.pool);
+    if (!s->buf[0]) Throw(QStringLiteral("Out of memory while encoding \"%1\"").arg(in_));
+    s->format = v_.graphFmt;
+    s->width = v_.graphW;
+    s->height = v_.graphH;
+    av_image_fill_arrays(s->data, s->linesize, s->buf[0]->data, v_.graphFmt, v_.graphW, v_.graphH, 64);
+    return s;
+  }
+
+  void videoFrame(AVFrame* f) {
+    int64_t pts = f->best_effort_timestamp;
+    if (pts != AV_NOPTS_VALUE) pts -= offsetIn(v_.ist->time_base);
+    f->pts = pts;
+    if (!v_.ready) initVideo(f);
+    AVFrame* in = f;
+    int flags = AV_BUFFERSRC_FLAG_KEEP_REF;
+    if (spec_.videoHook) {
+      v_.toBitmap = sws_getCachedContext(v_.toBitmap, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                         v_.graphW, v_.graphH, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      if (!v_.toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+      uint8_t* dst[4] = {v_.bitmap.bits(), nullptr, nullptr, nullptr};
+      int dstStride[4] = {static_cast<int>(v_.bitmap.bytesPerLine()), 0, 0, 0};
+      sws_scale(v_.toBitmap, f->data, f->linesize, 0, f->height, dst, dstStride);
+      const int64_t ptsUs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, v_.ist->time_base, AV_TIME_BASE_Q);
+      if (cb_.videoHook) cb_.videoHook(v_.bitmap, ptsUs);
+      if (v_.bitmap.format() != QImage::Format_RGB32 && v_.bitmap.format() != QImage::Format_ARGB32)
+        v_.bitmap = v_.bitmap.convertToFormat(QImage::Format_RGB32);
+      if (v_.bitmap.width() != v_.graphW || v_.bitmap.height() != v_.graphH)
+        Throw(QStringLiteral("The frame bitmap of \"%1\" was resized while drawing").arg(in_));
+      in = stagedFrame();
+      av_image_copy_plane(in->data[0], in->linesize[0], v_.bitmap.constBits(), v_.bitmap.bytesPerLine(),
+                          v_.graphW * 4, v_.graphH);
+      in->pts = pts;
+      in->sample_aspect_ratio = f->sample_aspect_ratio;
+      flags = 0;
+    } else if (f->width != v_.graphW || f->height != v_.graphH || f->format != v_.graphFmt) {
+      // The stream changed its frame size or format: keep the graph, convert the frame.
+      v_.fixer = sws_getCachedContext(v_.fixer, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                      v_.graphW, v_.graphH, v_.graphFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+      if (!v_.fixer) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+      in = stagedFrame();
+      sws_scale(v_.fixer, f->data, f->linesize, 0, f->height, in->data, in->linesize);
+      in->pts = pts;
+      in->sample_aspect_ratio = f->sample_aspect_ratio;
+      flags = 0;
+    }
+    int ret = av_buffersrc_add_frame_flags(v_.src, in, flags);
+    if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
+    drainVideo();
+  }
+
+  void drainVideo() {
+    AVFrame* f = v_.filtered.get();
+    const AVRational sinkTb = av_buffersink_get_time_base(v_.sink);
+    while (true) {
+      int ret = av_buffersink_get_frame(v_.sink, f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
+      if (f->pts != AV_NOPTS_VALUE) {
+        f->pts = av_rescale_q(f->pts, sinkTb, v_.enc->time_base);
+        // Two frames on one tick of the output rate: the later one is dropped.
+        if (v_.lastEncPts != AV_NOPTS_VALUE && f->pts <= v_.lastEncPts) {
+          av_frame_unref(f);
+          continue;
+        }
+        v_.lastEncPts = f->pts;
+      }
+      f->pict_type = AV_PICTURE_TYPE_NONE;
+      encode(v_.enc.get(), v_.ost, f);
+      av_frame_unref(f);
+    }
+  }
+
+  void encode(AVCodecContext* enc, AVStream* ost, const AVFrame* f) {
+    int ret = avcodec_send_frame(enc, f);
+    if (ret < 0 && ret != AVERROR_EOF) Throw(QStringLiteral("Encoding failed for"), out_, ret);
+    AVPacket* p = encPkt_.get();
+    while (true) {
+      ret = avcodec_receive_packet(enc, p);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) Throw(QStringLiteral("Encoding failed for"), out_, ret);
+      p->stream_index = ost->index;
+      mux(p, enc->time_base);
+      av_packet_unref(p);
+    }
+  }
+
+  void audioPacket(AVPacket* pkt) {
+    int ret = avcodec_send_packet(a_.dec.get(), pkt);
+    if (ret < 0 && ret != AVERROR_EOF) {
+      decodeError(a_.errorsInRow, ret);
+      return;
+    }
+    AVFrame* f = a_.decoded.get();
+    while (true) {
+      ret = avcodec_receive_frame(a_.dec.get(), f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) {
+        decodeError(a_.errorsInRow, ret);
+        break;
+      }
+      a_.errorsInRow = 0;
+      if (!a_.graph) buildAudioGraph(f);
+      int64_t pts = f->best_effort_timestamp;
+      if (pts != AV_NOPTS_VALUE)
+        f->pts = av_rescale_q(pts - offsetIn(a_.ist->time_base), a_.ist->time_base, AVRational{1, f->sample_rate});
+      else
+        f->pts = AV_NOPTS_VALUE;
+      ret = av_buffersrc_add_frame_flags(a_.src, f, 0);
+      if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);
+      drainAudio();
+    }
+  }
+
+  void drainAudio() {
+    AVFrame* f = a_.filtered.get();
+    const AVRational sinkTb = av_buffersink_get_time_base(a_.sink);
+    while (true) {
+      int ret = av_buffersink_get_frame(a_.sink, f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);
+      if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, a_.enc->time_base);
+      encode(a_.enc.get(), a_.ost, f);
+      av_frame_unref(f);
+    }
+  }
+
+  void subtitlePacket(SubtitlePath& sp, AVPacket* pkt) {
+    if (sp.copy) {
+      copyPacket(pkt, sp.ist, sp.ost);
+      return;
+    }
+    AVSubtitle sub{};
+    int got = 0;
+    int ret = avcodec_decode_subtitle2(sp.dec.get(), &sub, &got, pkt);
+    if (ret < 0 || !got) return;
+    if (pkt->pts != AV_NOPTS_VALUE)
+      sub.pts = av_rescale_q(pkt->pts - offsetIn(sp.ist->time_base), sp.ist->time_base, AV_TIME_BASE_Q);
+    sub.pts += av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+    sub.end_display_time -= sub.start_display_time;
+    sub.start_display_time = 0;
+    std::vector<uint8_t> buf(1 << 20);
+    int size = avcodec_encode_subtitle(sp.enc.get(), buf.data(), static_cast<int>(buf.size()), &sub);
+    if (size > 0) {
+      av::Packet out = av::MakePacket();
+      if (av_new_packet(out.get(), size) == 0) {
+        memcpy(out->data, buf.data(), size);
+        out->pts = out->dts = sub.pts;
+        out->duration = av_rescale_q(sub.end_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        out->stream_index = sp.ost->index;
+        mux(out.get(), AV_TIME_BASE_Q);
+      }
+    }
+    avsubtitle_free(&sub);
+  }
+
+  void reportProgress(bool force) {
+    auto now = std::chrono::steady_clock::now();
+    if (!cb_.progress) return;
+    if (!force && positionUs_ == reportedUs_) return;
+    if (!force && now - lastReport_ < std::chrono::milliseconds(100)) return;
+    lastReport_ = now;
+    reportedUs_ = positionUs_;
+    cb_.progress(positionUs_, totalUs_);
+  }
+
+  void loop() {
+    AVPacket* pkt = pkt_.get();
+    while (true) {
+      if (cb_.waitWhilePaused) cb_.waitWhilePaused();
+      if (cb_.stopRequested && cb_.stopRequested()) {
+        stopped_ = true;
+        break;
+      }
+      int ret = av_read_frame(ic_.get(), pkt);
+      if (ret == AVERROR_EOF || (ret < 0 && avio_feof(ic_->pb ? ic_->pb : nullptr))) {
+        readToEnd_ = true;
+        break;
+      }
+      if (ret == AVERROR(EAGAIN)) {
+        av_usleep(10000);
+        continue;
+      }
+      if (ret < 0) Throw(QStringLiteral("Cannot read input file"), in_, ret);
+      AVStream* ist = ic_->streams[pkt->stream_index];
+      int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (t != AV_NOPTS_VALUE) {
+        int64_t endUs = av_rescale_q(t - offsetIn(ist->time_base) + std::max<int64_t>(pkt->duration, 0),
+                                     ist->time_base, AV_TIME_BASE_Q);
+        if (totalUs_ > 0) endUs = std::min(endUs, totalUs_);
+        if (endUs > positionUs_) positionUs_ = endUs;
+      }
+      dispatch(pkt);
+      av_packet_unref(pkt);
+      reportProgress(false);
+    }
+  }
+
+  void dispatch(AVPacket* pkt) {
+    const int idx = pkt->stream_index;
+    if (idx == v_.inIndex) {
+      if (v_.copy)
+        copyPacket(pkt, v_.ist, v_.ost);
+      else
+        videoPacket(pkt);
+    } else if (idx == a_.inIndex) {
+      if (a_.copy)
+        copyPacket(pkt, a_.ist, a_.ost);
+      else
+        audioPacket(pkt);
+    } else {
+      for (auto& sp : subs_)
+        if (sp->inIndex == idx) subtitlePacket(*sp, pkt);
+    }
+  }
+
+  void finish() {
+    // Flush in order: decoders, filters, encoders.
+    if (v_.inIndex >= 0 && !v_.copy) {
+      videoPacket(nullptr);
+      if (v_.ready) {
+        int ret = av_buffersrc_add_frame_flags(v_.src, nullptr, 0);
+        if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
+        drainVideo();
+        encode(v_.enc.get(), v_.ost, nullptr);
+      }
+    }
+    if (a_.inIndex >= 0 && !a_.copy) {
+      audioPacket(nullptr);
+      if (a_.graph) {
+        int ret = av_buffersrc_add_frame_flags(a_.src, nullptr, 0);
+        if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);
+        drainAudio();
+      }
+      encode(a_.enc.get(), a_.ost, nullptr);
+    }
+    if (!headerWritten_)
+      Throw(QStringLiteral("No video frame could be decoded from \"%1\"").arg(in_));
+    int ret = av_write_trailer(oc_.get());
+    if (ret < 0) Throw(QStringLiteral("Cannot finish output file"), out_, ret);
+    if (oc_->pb) {
+      ret = avio_closep(&oc_->pb);
+      if (ret < 0) Throw(QStringLiteral("Cannot close output file"), out_, ret);
+    }
+    // A file that ends well before its announced duration has been cut off.
+    if (readToEnd_ && !stopped_ && totalUs_ > 0) {
+      const int64_t missing = totalUs_ - positionUs_;
+      if (missing > 500000 && missing > totalUs_ / 20)
+        Throw(QStringLiteral("Input file \"%1\" is truncated: it ends at %2 s of %3 s")
+                  .arg(in_).arg(positionUs_ / 1e6, 0, 'f', 2).arg(totalUs_ / 1e6, 0, 'f', 2));
+    }
+    if (totalUs_ <= 0 || stopped_) totalUs_ = std::max<int64_t>(totalUs_, positionUs_);
+    positionUs_ = stopped_ ? positionUs_ : totalUs_;
+    reportProgress(true);
+  }
+
+  void discardOutput() {
+    // The output of a failed task is ours (created or truncated by this task): remove it.
+    if (!fileOpened_) return;
+    if (oc_ && oc_->pb) avio_closep(&oc_->pb);
+    QFile::remove(out_);
+  }
+};
+
+}  // namespace
+
+TranscodeResult RunTranscode(const TaskSpec& spec, const TranscodeCallbacks& callbacks) {
+  Transcoder t(spec, callbacks);
+  return t.run();
+}
+
+}  // namespace media

@@ -1,0 +1,41 @@
+#pragma once
+
+// One transcoding task: demux, decode, hook, filter, encode and mux one input into one output.
+// Runs on the caller's thread (the encoder's worker) from start to end.
+
+#include "media/EncoderOptions.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace media {
+
+struct TaskSpec {
+  QString inputFile;
+  InputSettings input;
+  QString outputFile;
+  QStringList outputWords;  // the output options, read again once the input is known
+  bool videoHook = false;
+};
+
+struct TranscodeCallbacks {
+  std::function<bool()> stopRequested;  // polled between packets; the output is then finished
+  std::function<void()> waitWhilePaused;
+  std::function<void(int64_t positionUs, int64_t totalUs)> progress;
+  std::function<void(QImage& bitmap, int64_t ptsUs)> videoHook;  // used when spec.videoHook
+  std::function<void(const QString&)> warning;
+};
+
+struct TranscodeResult {
+  bool ok = false;
+  bool stopped = false;
+  QString error;  // names the file and the library's reason
+};
+
+TranscodeResult RunTranscode(const TaskSpec& spec, const TranscodeCallbacks& callbacks);
+
+}  // namespace media

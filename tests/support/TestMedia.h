@@ -1,0 +1,74 @@
+#pragma once
+
+// Media fixtures made with our own encoder from lavfi sources, and a plain-libav probe to check
+// what a file holds. Every function here needs a QCoreApplication: call EnsureTestApp() first
+// (MakeTestClip and RunEncoder do it themselves).
+
+#include "media/FFEncoder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+#include <vector>
+
+// gtest prints QStrings as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+struct TestClipSpec {
+  int width = 320;
+  int height = 240;
+  QString fps = QStringLiteral("25");  // any frame rate text, e.g. "30000/1001"
+  double seconds = 1.0;
+  bool withAudio = true;
+  int channels = 2;  // 1, 2 or 6
+  int sampleRate = 44100;
+  QString videoCodec;  // encoder name; empty = the format's default
+  QString audioCodec;
+  QString format;        // muxer name; empty = from the file extension
+  QString extraOptions;  // appended to the output options
+};
+
+// Creates a QCoreApplication once for the test process when there is none.
+void EnsureTestApp();
+
+// The lavfi graph of a clip (video on out0, audio on out1), usable as an input with " -f lavfi".
+QString TestClipGraph(const TestClipSpec& spec);
+
+// Writes the clip to path with TFFEncoder, synchronously. Returns an error text, or empty.
+QString MakeTestClip(const QString& path, const TestClipSpec& spec = {});
+
+// What a run of the encoder reported, in order of arrival.
+struct EncoderRun {
+  std::vector<TProgressInfo> progress;
+  std::vector<TTerminateInfo> terminates;  // the last one has TaskIndex -1 unless timedOut
+  bool timedOut = false;
+};
+
+// Starts enc (tasks already queued) and spins an event loop until the final terminate event or
+// the timeout (then the encoder is stopped). Installs its own OnProgress and OnTerminate.
+EncoderRun RunEncoder(TFFEncoder& enc, int timeoutMs = 120000);
+
+// What plain libavformat/libavcodec see in a file.
+struct MediaProbe {
+  QString error;  // empty when the file opened
+  QString formatName;
+  QString videoCodec;  // codec name, empty without video
+  int width = 0;
+  int height = 0;
+  double sampleAspect = 0;  // 0 when unknown
+  int videoFrames = 0;      // frames decoded (when decoding was asked for)
+  double videoStartSec = 0;
+  double videoEndSec = 0;  // end of the last decoded frame
+  QString audioCodec;
+  int channels = 0;
+  int sampleRate = 0;
+  double audioStartSec = 0;
+  double audioEndSec = 0;  // end of the last decoded audio
+  QStringList subtitleCodecs;
+  double durationSec = 0;  // container duration
+  unsigned videoTag = 0;
+};
+
+// Opens path and, with decode set, decodes every video and audio frame.
+MediaProbe ProbeMedia(const QString& path, bool decode = true);
