@@ -1,0 +1,289 @@
+// The batch run's arithmetic and its controller, driven by a scripted engine.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "batch/BatchRun.h"
+#include "batch/RunMath.h"
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "batch_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Inputs containing "noopen" are refused by AddTask, outputs containing "badopt" by SetOutput.
+struct ScriptedEngine : TRunEngine {
+  int tasks = 0, clears = 0, stops = 0, pauses = 0, resumes = 0;
+  bool working = false;
+  QString lastError;
+  int AddTask(const QString& in, const TInputOptions&) override {
+    if (in.contains(QLatin1String("noopen"))) {
+      lastError = in + QStringLiteral(": No such file or directory");
+      return -1;
+    }
+    return tasks++;
+  }
+  int SetOutput(int, const QString& out, const TOutputOptions&) override {
+    if (out.contains(QLatin1String("badopt"))) {
+      lastError = QStringLiteral("Unknown encoder 'nonesuch'");
+      return -1;
+    }
+    return 0;
+  }
+  QString LastError() const override { return lastError; }
+  bool StartTask() override { return working = tasks > 0; }
+  void Pause() override { ++pauses; }
+  void Resume() override { ++resumes; }
+  void Stop(bool) override {
+    ++stops;
+    working = false;
+  }
+  void ClearTasks() override {
+    ++clears;
+    tasks = 0;
+  }
+  bool Working() const override { return working; }
+  int TaskCount() const override { return tasks; }
+  void SetThreadPriority(int) override {}
+  void SetVideoHook(std::function<void(TVideoHookInfo&)>) override {}
+
+  void Progress(int task, int64_t pos, int64_t total) { OnProgress({task, pos, total}); }
+  void Terminate(int task, bool finished, const QString& error = {}) {
+    if (task == -1) working = false;
+    OnTerminate({task, finished, !error.isEmpty(), error});
+  }
+};
+
+struct RecordingView : TBatchView {
+  QStringList tips, warnings, lines, times;
+  std::vector<int> clip, run, finished;
+  bool settingsEnabled = true, ended = false, completed = false, completedStopped = false;
+  void ShowTips(const QString& t) override { tips << t; }
+  void ShowWarning(const QString& t) override { warnings << t; }
+  void SettingsEnabled(bool e) override { settingsEnabled = e; }
+  void Progress(const TRunProgress& p) override {
+    lines << p.ClipLine;
+    clip.push_back(p.Clip.value_or(-1));
+    run.push_back(p.Run);
+  }
+  void Times(const QString& e, const QString& r) override { times << e + "|" + r; }
+  void TaskFinished(int i, const QString&) override { finished.push_back(i); }
+  void RunEnded(bool) override { ended = true; }
+  void Completed(bool stopped) override {
+    completed = true;
+    completedStopped = stopped;
+  }
+};
+
+TBatchRun::TaskBuilder Builder(QStringList inputs, QStringList outputs) {
+  return [inputs, outputs](int i, const std::function<bool(const QString&)>&, QString&) {
+    TQueuedTask t;
+    t.Input.FileName = inputs[i];
+    t.Output.FileName = outputs[i];
+    return std::optional<TQueuedTask>(t);
+  };
+}
+
+void WaitFor(const bool& flag) {
+  QElapsedTimer t;
+  t.start();
+  while (!flag && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(RunMath, Percentages) {
+  struct Clip {
+    int64_t pos, total;
+    std::optional<int> want;
+  } clips[] = {{0, 1000, 0}, {500, 1000, 50}, {1000, 1000, 100}, {1005, 1000, 100}, {125, 1000, 12},  // 12.5: ties to even
+               {135, 1000, 14}, {-20, 1000, std::nullopt}, {5, 0, std::nullopt}, {5, -1, std::nullopt}};
+  for (const Clip& c : clips) EXPECT_EQ(RunMath::ClipPercent(c.pos, c.total), c.want) << c.pos << "/" << c.total;
+  struct Run {
+    int p, n, index, want;
+  } runs[] = {{100, 3, 0, 33}, {100, 3, 1, 67}, {100, 3, 2, 100}, {0, 3, 1, 33}, {50, 2, 1, 75}, {50, 1, 0, 50},
+              {0, 0, 0, 0}};
+  for (const Run& r : runs) EXPECT_EQ(RunMath::RunPercent(r.p, r.n, r.index), r.want) << r.p << " " << r.n << " " << r.index;
+  EXPECT_EQ(RunMath::QueueGauge(2, 3), 66);
+  EXPECT_EQ(RunMath::QueueGauge(0, 0), 0);
+}
+
+TEST(RunMath, RemainingTime) {
+  EXPECT_EQ(RunMath::RemainingText(RunMath::RemainingUs(0, 100, 5000000)), "??:??:??");
+  EXPECT_EQ(RunMath::RemainingText(RunMath::RemainingUs(25, 100, 2000000)), "00:00:06");
+  EXPECT_EQ(RunMath::RemainingText(RunMath::RemainingUs(1, 100, 3600000000LL)), "99:00:00");
+  EXPECT_EQ(RunMath::RemainingUs(100, 100, 9000000), 0);
+}
+
+TEST(RunMath, FailureNamesDropEverythingThroughTheLastTitle) {
+  struct Case {
+    const char* out;
+    const char* shown;
+  } cases[] = {{"/o/clip_(new).avi", "/o/clip_(new).avi"},
+               {"/o/My_Title_clip_(new).avi", "_clip_(new).avi"},
+               {"/o/a_Title_b_Title_c.avi", "_c.avi"},
+               {"/o/x_Titl.avi", "/o/x_Titl.avi"},
+               {"_Title", ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunMath::StripTitle(QString::fromLatin1(c.out)), QString::fromLatin1(c.shown));
+    EXPECT_EQ(RunMath::FailureMessage(QString::fromLatin1(c.out)),
+              QString::fromLatin1(c.shown) + " can not be convert, click 'Ok' button continue.");
+  }
+}
+
+TEST(RunMath, ClipLineShortensTheOutputName) {
+  EXPECT_EQ(RunMath::ClipLine(1, 3, "/o/a.avi"), "Current Clip [2/3]: /o/a.avi");
+  const QString longName = "/home/user/videos/holidays/2024/summer/at the lake/clips/edited/final_(new).avi";
+  const QString line = RunMath::ClipLine(0, 1, longName);
+  EXPECT_TRUE(line.startsWith("Current Clip [1/1]: "));
+  EXPECT_LE(line.size() - QString("Current Clip [1/1]: ").size(), 65);
+  EXPECT_TRUE(line.endsWith("final_(new).avi"));
+  EXPECT_EQ(RunMath::InitialClipLine(4), "Current Clip [1/4]: ");
+}
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApp(); }
+  ScriptedEngine engine;
+  RecordingView view;
+};
+
+TEST_F(BatchRunTest, QueueFailuresClearEverythingAndKeepSettingsEnabled) {
+  struct Case {
+    QStringList inputs, outputs;
+    const char* message;
+  } cases[] = {
+      {{"/i/a.avi", "/i/noopen.avi"}, {"/o/a.avi", "/o/b.avi"}, "File open error: /i/noopen.avi: No such file or directory"},
+      {{"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/badopt.avi"}, "Cannot do Run, error: Unknown encoder 'nonesuch'"},
+  };
+  for (const Case& c : cases) {
+    ScriptedEngine e;
+    RecordingView v;
+    TBatchRun run(e, &v);
+    run.Open(2);
+    EXPECT_FALSE(run.Queue(2, Builder(c.inputs, c.outputs)));
+    EXPECT_EQ(e.tasks, 0);
+    EXPECT_GE(e.clears, 1);
+    EXPECT_EQ(v.warnings, QStringList{QString::fromLatin1(c.message)});
+    EXPECT_TRUE(v.settingsEnabled);
+    EXPECT_FALSE(run.Start());
+  }
+}
+
+TEST_F(BatchRunTest, BuilderSeesNamesTakenByInputsAndEarlierOutputs) {
+  TBatchRun run(engine, &view);
+  QStringList seen;
+  const auto build = [&](int, const std::function<bool(const QString&)>& taken, QString&) {
+    // The builder's own numbering rule: first free "_(new)" name.
+    QString name = "/nonexistent-dir/clip_(new).avi";
+    for (int n = 1; taken(name); ++n) name = QStringLiteral("/nonexistent-dir/clip_(new_%1).avi").arg(n);
+    seen << name;
+    TQueuedTask t;
+    t.Input.FileName = "/nonexistent-dir/clip.avi";
+    t.Output.FileName = name;
+    return std::optional<TQueuedTask>(t);
+  };
+  ASSERT_TRUE(run.Queue(3, build, {"/nonexistent-dir/clip_(new).avi"}));
+  EXPECT_EQ(seen, QStringList({"/nonexistent-dir/clip_(new_1).avi", "/nonexistent-dir/clip_(new_2).avi",
+                               "/nonexistent-dir/clip_(new_3).avi"}));
+}
+
+TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
+  TBatchRun run(engine, &view);
+  run.SetAfterDone(0);
+  run.Open(3);
+  ASSERT_TRUE(run.Queue(3, Builder({"/i/a.avi", "/i/b.avi", "/i/c.avi"}, {"/o/a.avi", "/o/b.avi", "/o/c.avi"})));
+  EXPECT_FALSE(view.settingsEnabled);
+  ASSERT_TRUE(run.Start());
+  view.lines.clear();
+  view.run.clear();
+  for (int i = 0; i < 3; ++i) {
+    engine.Progress(i, 500000, 1000000);
+    engine.Progress(i, 1000000, 1000000);
+    engine.Terminate(i, true);
+  }
+  EXPECT_EQ(view.lines[0], "Current Clip [1/3]: /o/a.avi");
+  EXPECT_EQ(view.lines[2], "Current Clip [2/3]: /o/b.avi");
+  EXPECT_EQ(view.lines[4], "Current Clip [3/3]: /o/c.avi");
+  EXPECT_EQ(view.run, (std::vector<int>{17, 33, 50, 67, 83, 100}));
+  EXPECT_EQ(view.finished, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(run.LatestOutput(), "/o/c.avi");
+  engine.Terminate(-1, true);
+  EXPECT_TRUE(view.ended);
+  WaitFor(view.completed);
+  EXPECT_TRUE(view.completed);
+  EXPECT_FALSE(view.completedStopped);
+  EXPECT_TRUE(run.AllFinished());
+  EXPECT_EQ(view.tips, QStringList{"Watermarking process has finished!"});
+  EXPECT_TRUE(view.warnings.isEmpty());
+}
+
+TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
+  TBatchRun run(engine, &view);
+  run.SetAfterDone(0);
+  run.Open(2);
+  ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/My_Title_a_(new).avi", "/o/b_(new).avi"})));
+  ASSERT_TRUE(run.Start());
+  engine.Terminate(0, false, "/i/a.avi: Invalid data found when processing input");
+  engine.Terminate(1, true);
+  engine.Terminate(-1, true);
+  EXPECT_EQ(view.warnings, QStringList({"/i/a.avi: Invalid data found when processing input",
+                                        "_a_(new).avi can not be convert, click 'Ok' button continue."}));
+  EXPECT_TRUE(run.Stopped());
+  EXPECT_EQ(view.finished, std::vector<int>{1});
+  WaitFor(view.completed);
+  EXPECT_TRUE(view.completedStopped);
+  EXPECT_EQ(view.tips, QStringList{"Watermarking process has finished!"});  // still shown for "No Action"
+  EXPECT_FALSE(run.AllFinished());
+  EXPECT_TRUE(run.Outcomes()[0].Failed);
+  EXPECT_TRUE(run.Outcomes()[1].Finished);
+}
+
+TEST_F(BatchRunTest, ProgressWithoutLengthOrWithNegativePosition) {
+  TBatchRun run(engine, &view);
+  ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
+  engine.Progress(0, 100, 0);  // unknown length: the line moves, the gauges do not
+  ASSERT_EQ(view.clip.size(), 1u);
+  EXPECT_EQ(view.clip[0], -1);
+  EXPECT_EQ(view.run[0], 0);
+  engine.Progress(0, -5, 100);  // ignored
+  EXPECT_EQ(view.clip.size(), 1u);
+}
+
+TEST_F(BatchRunTest, ElapsedAndRemainingTime) {
+  TBatchRun run(engine, &view);
+  ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
+  run.Tick();
+  EXPECT_EQ(view.times.last(), "00:00:01|??:??:??");
+  engine.Progress(0, 250, 1000);
+  run.Tick();
+  EXPECT_EQ(view.times.last(), "00:00:02|00:00:06");
+}
+
+TEST_F(BatchRunTest, PauseResumeAndStop) {
+  TBatchRun run(engine, &view);
+  ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/b.avi"})));
+  ASSERT_TRUE(run.Start());
+  run.Pause();
+  EXPECT_TRUE(run.Paused());
+  EXPECT_EQ(engine.pauses, 1);
+  run.Resume();  // working: resumes instead of starting again
+  EXPECT_EQ(engine.resumes, 1);
+  EXPECT_FALSE(run.Paused());
+  run.Stop();
+  EXPECT_TRUE(run.Stopped());
+  EXPECT_EQ(engine.stops, 1);
+  EXPECT_EQ(engine.tasks, 0);
+  // Starting again runs only what is queued anew.
+  run.Open(1);
+  EXPECT_FALSE(run.Stopped());
+  ASSERT_TRUE(run.Queue(1, Builder({"/i/c.avi"}, {"/o/c.avi"})));
+  EXPECT_EQ(engine.tasks, 1);
+  EXPECT_EQ(run.Outcomes().size(), 1u);
+}
+
+}  // namespace

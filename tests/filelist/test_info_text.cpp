@@ -1,0 +1,122 @@
+// Reading probe and information-window facts out of the decoder's information text.
+
+#include <gtest/gtest.h>
+
+#include "filelist/InfoText.h"
+#include "filelist/VideoInfo.h"
+
+using namespace InfoText;
+
+namespace {
+
+const QString kSample = QStringLiteral(
+    "Duration: 02:05:00.120, start: 0.000000, bitrate: 1532 kb/s\r"
+    "File Size: 1.4 mb\r"
+    "Stream #0:0: Video: h264 (High), yuv420p, 640x480, 25.00 fps, 1400 kb/s,\r"
+    "Stream #0:1: Audio: aac (LC), 44100 Hz, 2 channels, 128 kb/s,\r"
+    "File Name: /videos/holiday/clip one.mp4\r");
+
+TEST(InfoText, ValueAfterEndsAtMarkOrSpanEnd) {
+  struct Case {
+    const char* text;
+    const char* label;
+    const char* marks;
+    int span;
+    const char* want;
+  } cases[] = {
+      {"File Size: 12 kb\rnext", "File Size: ", "\r", 51, "12 kb"},
+      {"a, File Size: 12 kb, x\r", "File Size: ", ",\r", 51, "12 kb"},
+      {"no label here\r", "File Size: ", "\r", 51, ""},
+      // No end mark within the span: the value runs to the span's end and never beyond.
+      {"Label: 0123456789\r", "Label: ", "\r", 12, "01234"},
+      {"Label: \r", "Label: ", "\r", 51, ""},
+      // Only the first label counts.
+      {"Video: a,\rVideo: b,\r", "Video: ", ",", 51, "a"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ValueAfter(QString::fromLatin1(c.text), QString::fromLatin1(c.label), QString::fromLatin1(c.marks), c.span),
+              QString::fromLatin1(c.want))
+        << c.text;
+}
+
+TEST(InfoText, ProbeReadsDurationSizeCodecsAndContainerRate) {
+  const TProbeText t = ReadProbeText(kSample);
+  EXPECT_EQ(t.DurationTwelve, "02:05:00.120");
+  EXPECT_EQ(t.SizeText, "1.4 MB");
+  EXPECT_EQ(t.VideoCodec, "h264");
+  EXPECT_EQ(t.AudioCodec, "aac");
+  EXPECT_EQ(t.BitrateKbps, "1532");
+}
+
+TEST(InfoText, ProbeWithoutAudioOrContainerRate) {
+  const TProbeText t = ReadProbeText(QStringLiteral(
+      "Duration: 00:00:01.000, start: 0.000000\rFile Size: 20 kb\rStream #0:0: Video: mpeg4, yuv420p,\r"));
+  EXPECT_EQ(t.AudioCodec, "");
+  EXPECT_EQ(t.BitrateKbps, "");
+  EXPECT_EQ(t.VideoCodec, "mpeg4");
+  EXPECT_EQ(t.SizeText, "20 KB");
+}
+
+TEST(InfoText, VideoKbpsTakesStreamRateOnlyStrictlyInsideRange) {
+  struct Case {
+    int64_t stream;
+    const char* want;
+  } cases[] = {{-1, "900"}, {1000, "900"}, {1001, "1"}, {1400999, "1400"}, {4999999, "4999"}, {5000000, "900"}};
+  for (const Case& c : cases) EXPECT_EQ(VideoKbpsText(QStringLiteral("900"), c.stream), c.want) << c.stream;
+}
+
+TEST(InfoText, AudioKbpsAndFrameRateTexts) {
+  EXPECT_EQ(AudioKbpsText(128000), "128");
+  EXPECT_EQ(AudioKbpsText(127999), "127.999");
+  EXPECT_EQ(AudioKbpsText(-1), "128");  // no audio stream
+  EXPECT_EQ(AudioKbpsText(0), "0");
+  struct Case {
+    int num, den;
+    const char* want;
+  } rates[] = {{25, 1, "25"}, {30000, 1001, "29.97"}, {24000, 1001, "23.98"}, {1, 2, ".5"}, {-1, -1, "1"}, {5, 0, ""}};
+  for (const Case& c : rates) EXPECT_EQ(FrameRateText(c.num, c.den), c.want) << c.num << "/" << c.den;
+}
+
+TEST(VideoInfo, TwelveFieldsOfAFileWithSound) {
+  TFFDecoder::TVideoStreamInfo v{640, 480, 1400000, 25, 1};
+  TFFDecoder::TAudioStreamInfo a{128000, 2, 44100};
+  const QDateTime created(QDate(2024, 3, 9), QTime(7, 5, 3));
+  const TVideoInfoFields f = VideoInfoFromText(kSample, v, a, created);
+  EXPECT_EQ(f.Edit1, "clip one.mp4");
+  EXPECT_EQ(f.Edit2, "02:05:00.120");
+  EXPECT_EQ(f.Edit3, "1400 kbps");  // the stream's own rate wins
+  EXPECT_EQ(f.edit5, "1.4 mb");
+  EXPECT_EQ(f.edit6, "2024-03-09,07:05:03");
+  EXPECT_EQ(f.edit7, "h264");
+  EXPECT_EQ(f.edit8, "640 X 480 pixels");
+  EXPECT_EQ(f.edit9, "25 fps");
+  EXPECT_EQ(f.edit10, "aac");
+  EXPECT_EQ(f.edit11, "128 kbps");
+  EXPECT_EQ(f.edit12, "44100 Hz");
+  EXPECT_EQ(f.edit13, "2");
+  const auto named = f.Named();
+  EXPECT_STREQ(named[0].first, "Edit1");
+  EXPECT_STREQ(named[3].first, "edit5");
+  EXPECT_STREQ(named[11].first, "edit13");
+}
+
+TEST(VideoInfo, SilentFileWithoutContainerRate) {
+  const QString text = QStringLiteral(
+      "Duration: 00:00:01.000, start: 0.000000\rFile Size: 20 kb\rStream #0:0: Video: mpeg4, yuv420p,\r"
+      "File Name: /x/a.avi\r");
+  TFFDecoder::TVideoStreamInfo v{320, 240, -1, 25, 1};
+  TFFDecoder::TAudioStreamInfo a;  // all -1
+  const TVideoInfoFields f = VideoInfoFromText(text, v, a, QDateTime());
+  EXPECT_EQ(f.Edit3, "");
+  EXPECT_EQ(f.edit6, "");
+  EXPECT_EQ(f.edit10, "");
+  EXPECT_EQ(f.edit11, "");
+  EXPECT_EQ(f.edit12, "");
+  EXPECT_EQ(f.edit13, "");
+  // A container rate is used when the stream has none in range; it ends at the comma or CR.
+  const TVideoInfoFields g =
+      VideoInfoFromText(QStringLiteral("Duration: 00:00:01.000, start: 0.0, bitrate: 96 kb/s\r"), v, a, {});
+  EXPECT_EQ(g.Edit3, "96 kb/s");
+}
+
+}  // namespace
