@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/core/ProgramPaths.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(ProgramPaths, OverrideRootHoldsEveryLocation) {
+  TestDir dir;
+  const QString root = QDir::cleanPath(dir.path());
+  ProgramPaths::SetOverrideRoot(dir.path() + "/");
+  EXPECT_EQ(ProgramPaths::ProgramDir(), root);
+  EXPECT_EQ(ProgramPaths::ResourceDir(), root);
+  EXPECT_EQ(ProgramPaths::WritableDir(), root);
+  EXPECT_EQ(ProgramPaths::DataDir(), root + "/Data");
+  EXPECT_EQ(ProgramPaths::ExampleDir(), root + "/Example");
+  EXPECT_EQ(ProgramPaths::SetupIniPath(), root + "/Setup.ini");
+  EXPECT_EQ(ProgramPaths::OutputVideoDir(), root + "/OutputVideo");
+  EXPECT_EQ(ProgramPaths::OutputPictureDir(), root + "/OutputPicture");
+  EXPECT_EQ(ProgramPaths::UserExampleDir(), root + "/Example/User");
+  EXPECT_FALSE(QFileInfo::exists(root + "/Data")) << "asking must not create folders";
+  ProgramPaths::SetOverrideRoot(QString());
+  EXPECT_NE(ProgramPaths::ProgramDir(), root);
+}
+
+TEST(ProgramPaths, AWritableBuildTreeIsUsedAsThePortableProgramFolder) {
+  ProgramPaths::SetOverrideRoot(QString());
+  // The test binary lives in the build tree's bin folder, which is writable and has no
+  // installed share folder beside it.
+  const QString exeDir = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+  ASSERT_TRUE(QFileInfo(exeDir).isWritable());
+  EXPECT_EQ(ProgramPaths::ProgramDir(), exeDir);
+  EXPECT_EQ(ProgramPaths::DataDir(), exeDir + "/Data");
+  EXPECT_EQ(ProgramPaths::SetupIniPath(), exeDir + "/Setup.ini");
+  EXPECT_EQ(ProgramPaths::OutputVideoDir(), exeDir + "/OutputVideo");
+}
+
+}  // namespace
