@@ -323,12 +323,12 @@ void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, 
   winW = std::clamp<int64_t>(winW, 1, kMaxSide);
   winH = std::clamp<int64_t>(winH, 1, kMaxSide);
 
-  const int left = RoundInt(x0), top = RoundInt(y0 - LH);
-  s.DrawRect = {left, top, static_cast<int>(left + winW), static_cast<int>(top + winH)};
-
-  // The window's top-left lies LH + 5 pixels above the first baseline. Only its part inside
-  // the frame is built; everything is laid out in window coordinates.
+  // The window's top-left lies LH + 5 pixels above the first baseline, and DrawRect reports
+  // the window where it is drawn. Only its part inside the frame is built; everything is laid
+  // out in window coordinates.
   const int64_t winX = RoundInt(x0), winY = RoundInt(y0 - C - 5 + SP);
+  s.DrawRect = {static_cast<int>(winX), static_cast<int>(winY), static_cast<int>(winX + winW),
+                static_cast<int>(winY + winH)};
   const int64_t vx0 = std::max<int64_t>(0, winX), vy0 = std::max<int64_t>(0, winY);
   const int64_t vx1 = std::min<int64_t>(L.W, winX + winW), vy1 = std::min<int64_t>(L.H, winY + winH);
   if (vx1 <= vx0 || vy1 <= vy0) return;

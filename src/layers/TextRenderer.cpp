@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QLineF>
 #include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTextLayout>
@@ -167,7 +168,9 @@ std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spac
   }
   run->TotalAdvance = pen;
   if (!run->Path.isEmpty()) {
+    // Measured from the origin: lines aligned by their widths then end at the same pixel.
     run->Bounds = run->Path.boundingRect();
+    if (run->Bounds.left() > 0) run->Bounds.setLeft(0);
   } else if (!codes.isEmpty()) {
     run->Bounds = QRectF(0, -ascent_ * sy, std::max(0.0, lastEnd), ascent_ * sy);
   }
@@ -216,12 +219,19 @@ QRectF TTextRenderer::Measure(const QString& text) const {
   if (angle_ == 0) return run->Bounds;
   const QTransform turn = QTransform().rotate(-angle_);
   if (run->Path.isEmpty()) return turn.mapRect(run->Bounds);
-  return turn.map(run->Path).boundingRect();
+  // The turned outlines, and like the unturned box reaching back to the origin's side.
+  const QRectF box = turn.map(run->Path).boundingRect();
+  const QLineF start = turn.map(QLineF(0, run->Bounds.top(), 0, run->Bounds.bottom()));
+  return box.united(QRectF(start.p1(), start.p2()).normalized());
 }
 
 namespace {
 
 void PlaceAt(QPainter& p, double x, double y, double angle) {
+  // Origins are snapped to 1/256 pixel so that positions equal up to rounding noise (a block
+  // turned a full turn, say) give the same pixels.
+  x = std::nearbyint(x * 256) / 256;
+  y = std::nearbyint(y * 256) / 256;
   QTransform t = QTransform::fromTranslate(x, y);
   if (angle != 0) t.rotate(-angle);
   p.setTransform(t);

@@ -145,7 +145,10 @@ TEST_F(TextRenderer, DrawPutsTheBaselineOriginWhereAskedAntiAliased) {
   const QRect painted = PaintedBox(img);
   const QRectF expected = r.Measure("Hxg").translated(100, 200);
   ASSERT_FALSE(painted.isNull());
-  EXPECT_NEAR(painted.left(), expected.left(), 1.5);
+  // The box reaches back to the origin; the ink starts after the H's side bearing.
+  EXPECT_EQ(expected.left(), 100);
+  EXPECT_GE(painted.left(), 99);
+  EXPECT_LE(painted.left(), 100 + 48 * 0.15);
   EXPECT_NEAR(painted.top(), expected.top(), 1.5);
   EXPECT_NEAR(painted.right() + 1, expected.right(), 1.5);
   EXPECT_NEAR(painted.bottom() + 1, expected.bottom(), 1.5);
@@ -201,7 +204,7 @@ TEST_F(TextRenderer, AngleTurnsCounterClockwiseAboutTheOrigin) {
 
 TEST_F(TextRenderer, OutlineStrokesContoursAndFillsOnlyWithAnOpaqueEnoughInterior) {
   TTextRenderer r(TFontCache::Obtain("Arial", 200, true, false));
-  const QRectF box = r.Measure("I").translated(50, 250);
+  const QRectF box = r.Run("I")->Path.boundingRect().translated(50, 250);
   const QPoint centre(static_cast<int>(box.center().x()), static_cast<int>(box.center().y()));
   const QPoint leftEdge(static_cast<int>(std::lround(box.left())), centre.y());
   struct Case {
