@@ -1,0 +1,21 @@
+#include "batch/FramePainter.h"
+
+#include "effects/Effects.h"
+#include "layers/LayerList.h"
+
+void PaintOutputFrame(TLayerList& layers, QImage& frame, int64_t timeUs) {
+  layers.PaintAll(frame, 1, timeUs);
+  ApplyEffects(frame, 1);
+}
+
+std::function<void(TVideoHookInfo&)> MakeVideoHook(TLayerList& layers) {
+  return [&layers](TVideoHookInfo& info) {
+    if (info.Bitmap && !info.Bitmap->isNull()) PaintOutputFrame(layers, *info.Bitmap, info.PTS);
+  };
+}
+
+bool NeedsVideoHook(const TLayerList& layers) {
+  for (int i = 0; i < layers.Count(); ++i)
+    if (layers.At(i)->Visible) return true;
+  return !EffectsAllZero();
+}

@@ -1,0 +1,30 @@
+#include "cli/CliCommon.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace cli {
+
+void PrintJson(const QJsonObject& object) {
+  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void PrintMessage(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (!t.endsWith(QLatin1Char('\n'))) t += QLatin1Char('\n');
+  const QByteArray bytes = t.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+int UsageError(const QString& text) {
+  PrintMessage(QStringLiteral("stampwise-cli: ") + text + QStringLiteral("\nTry 'stampwise-cli --help'."));
+  return kUsage;
+}
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+// stampwise-cli: probe inputs, show their facts, build output options, watermark videos in a
+// batch and render single frames, without a window.
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+#include "cli/CliCommon.h"
+
+int main(int argc, char** argv) {
+  // Text layers need fonts (a GUI application); no display is needed or wanted.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Stampwise"));
+
+  QStringList args = QGuiApplication::arguments();
+  args.removeFirst();
+  if (args.isEmpty()) return cli::UsageError(QStringLiteral("no command given"));
+  const QString command = args.takeFirst();
+  if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    const QByteArray help = cli::HelpText().toUtf8();
+    std::fwrite(help.constData(), 1, static_cast<size_t>(help.size()), stdout);
+    return cli::kOk;
+  }
+  if (args.contains(QStringLiteral("--help"))) {
+    const QByteArray help = cli::HelpText().toUtf8();
+    std::fwrite(help.constData(), 1, static_cast<size_t>(help.size()), stdout);
+    return cli::kOk;
+  }
+  if (command == QLatin1String("probe")) return cli::Probe(args);
+  if (command == QLatin1String("info")) return cli::Info(args);
+  if (command == QLatin1String("options")) return cli::Options(args);
+  if (command == QLatin1String("run")) return cli::Run(args);
+  if (command == QLatin1String("render")) return cli::Render(args);
+  return cli::UsageError(QStringLiteral("unknown command '%1'").arg(command));
+}
