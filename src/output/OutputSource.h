@@ -14,8 +14,8 @@ struct TOutputSource {
   int Height = 0;
   int FrameRateNum = 0;  // frame rate of the default video stream; 0/0 when unknown
   int FrameRateDen = 0;
-  int Channels = 0;      // audio channels of the default audio stream; 0 (or less) = no audio
-  int SampleRate = 0;    // Hz; 0 when unknown or no audio
-  QString AudioCodec;    // codec short name (anything from the first "(" on is ignored)
+  int Channels = 0;    // audio channels of the default audio stream; 0 (or less) = no audio
+  int SampleRate = 0;  // Hz; 0 when unknown or no audio
+  QString AudioCodec;  // codec short name (anything from the first "(" on is ignored)
   QString VideoCodec;
 };
