@@ -72,7 +72,8 @@ class TFFPlayer : public QObject {
   // Why Open failed or playback stopped by itself; empty otherwise.
   QString LastError() const;
 
-  // Frames given to the sink and frames dropped for being late since the file was opened.
+  // Frames given to the sink and frames dropped for being late since the file was opened (after
+  // Stop: those of the file that was open).
   struct TStats {
     int64_t Shown = 0, Dropped = 0;
   };
@@ -96,6 +97,7 @@ class TFFPlayer : public QObject {
   std::unique_ptr<Session> session_;             // the open file
   std::vector<std::unique_ptr<Session>> stopping_;  // stopped without waiting, not yet released
   QString lastError_;
+  TStats lastStats_;  // of the last file played, kept after it closed
   int nextSessionId_ = 1;
   bool sdlAudio_ = false;
 
