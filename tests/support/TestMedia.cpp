@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 void EnsureTestApp() {
   if (QCoreApplication::instance()) return;
@@ -77,6 +80,125 @@ QString MakeTestClip(const QString& path, const TestClipSpec& spec) {
   if (run.timedOut) return QStringLiteral("Making %1 timed out").arg(path);
   for (const TTerminateInfo& t : run.terminates)
     if (t.Exception) return t.ExceptionMsg;
+  return {};
+}
+
+namespace {
+
+double Peak(const AVFrame* f) {
+  const auto fmt = static_cast<AVSampleFormat>(f->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const int channels = f->ch_layout.nb_channels;
+  const int planes = planar ? channels : 1;
+  const int count = planar ? f->nb_samples : f->nb_samples * channels;
+  double peak = 0;
+  for (int pl = 0; pl < planes; ++pl) {
+    const uint8_t* d = f->extended_data[pl];
+    for (int i = 0; i < count; ++i) {
+      double v = 0;
+      switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float*>(d)[i]; break;
+        case AV_SAMPLE_FMT_DBL: v = reinterpret_cast<const double*>(d)[i]; break;
+        case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0; break;
+        case AV_SAMPLE_FMT_S32: v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0; break;
+        case AV_SAMPLE_FMT_U8: v = (d[i] - 128) / 128.0; break;
+        default: break;
+      }
+      peak = std::max(peak, std::abs(v));
+    }
+  }
+  return peak;
+}
+
+}  // namespace
+
+QImage DecodeVideoFrame(const QString& path, int frameIndex) {
+  AVFormatContext* raw = nullptr;
+  const QByteArray name = path.toUtf8();
+  if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0) return {};
+  av::InputContext ic(raw);
+  if (avformat_find_stream_info(ic.get(), nullptr) < 0) return {};
+  const int vi = av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vi < 0) return {};
+  const AVCodec* c = avcodec_find_decoder(ic->streams[vi]->codecpar->codec_id);
+  if (!c) return {};
+  av::CodecContext dec(avcodec_alloc_context3(c));
+  avcodec_parameters_to_context(dec.get(), ic->streams[vi]->codecpar);
+  if (avcodec_open2(dec.get(), c, nullptr) < 0) return {};
+  av::Packet pkt = av::MakePacket();
+  av::Frame f = av::MakeFrame();
+  int seen = 0;
+  QImage result;
+  auto take = [&]() {
+    while (result.isNull() && avcodec_receive_frame(dec.get(), f.get()) >= 0) {
+      if (seen++ == frameIndex) {
+        result = QImage(f->width, f->height, QImage::Format_RGB32);
+        av::Sws sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                   f->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        uint8_t* dst[4] = {result.bits(), nullptr, nullptr, nullptr};
+        int stride[4] = {static_cast<int>(result.bytesPerLine()), 0, 0, 0};
+        sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
+      }
+      av_frame_unref(f.get());
+    }
+  };
+  while (result.isNull() && av_read_frame(ic.get(), pkt.get()) >= 0) {
+    if (pkt->stream_index == vi && avcodec_send_packet(dec.get(), pkt.get()) >= 0) take();
+    av_packet_unref(pkt.get());
+  }
+  if (result.isNull()) {
+    avcodec_send_packet(dec.get(), nullptr);
+    take();
+  }
+  return result;
+}
+
+QString MakeClipWithSubtitles(const QString& path, const TestClipSpec& spec, const QStringList& lines) {
+  const QString tmp = path + ".plain.mkv";
+  TestClipSpec plain = spec;
+  plain.videoCodec = plain.videoCodec.isEmpty() ? QStringLiteral("libx264") : plain.videoCodec;
+  if (QString err = MakeTestClip(tmp, plain); !err.isEmpty()) return err;
+  AVFormatContext* raw = nullptr;
+  const QByteArray inName = tmp.toUtf8();
+  const QByteArray outName = path.toUtf8();
+  if (avformat_open_input(&raw, inName.constData(), nullptr, nullptr) < 0) return "cannot reopen " + tmp;
+  av::InputContext ic(raw);
+  avformat_find_stream_info(ic.get(), nullptr);
+  raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, nullptr, "matroska", outName.constData()) < 0) return "no matroska";
+  av::OutputContext oc(raw);
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    AVStream* o = avformat_new_stream(oc.get(), nullptr);
+    avcodec_parameters_copy(o->codecpar, ic->streams[i]->codecpar);
+    o->codecpar->codec_tag = 0;
+    o->time_base = ic->streams[i]->time_base;
+  }
+  AVStream* sub = avformat_new_stream(oc.get(), nullptr);
+  sub->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+  sub->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
+  sub->time_base = AVRational{1, 1000};
+  if (avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) < 0) return "cannot write " + path;
+  if (avformat_write_header(oc.get(), nullptr) < 0) return "cannot write header of " + path;
+  av::Packet pkt = av::MakePacket();
+  for (int i = 0; i < lines.size(); ++i) {
+    const QByteArray text = lines[i].toUtf8();
+    av::Packet sp = av::MakePacket();
+    av_new_packet(sp.get(), text.size());
+    memcpy(sp->data, text.constData(), text.size());
+    sp->pts = sp->dts = i * 1000;
+    sp->duration = 800;
+    sp->stream_index = sub->index;
+    av_interleaved_write_frame(oc.get(), sp.get());
+  }
+  while (av_read_frame(ic.get(), pkt.get()) >= 0) {
+    AVStream* o = oc->streams[pkt->stream_index];
+    av_packet_rescale_ts(pkt.get(), ic->streams[pkt->stream_index]->time_base, o->time_base);
+    pkt->pos = -1;
+    av_interleaved_write_frame(oc.get(), pkt.get());
+  }
+  av_write_trailer(oc.get());
+  ic.reset();
+  QFile::remove(tmp);
   return {};
 }
 
@@ -155,6 +277,7 @@ MediaProbe ProbeMedia(const QString& path, bool decode) {
         if (firstA) p.audioStartSec = t;
         firstA = false;
         p.audioEndSec = std::max(p.audioEndSec, t + frame->nb_samples / double(frame->sample_rate));
+        p.audioPeak = std::max(p.audioPeak, Peak(frame.get()));
       }
       av_frame_unref(frame.get());
     }

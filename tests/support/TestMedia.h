@@ -6,6 +6,7 @@
 
 #include "media/FFEncoder.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -68,7 +69,15 @@ struct MediaProbe {
   QStringList subtitleCodecs;
   double durationSec = 0;  // container duration
   unsigned videoTag = 0;
+  double audioPeak = 0;  // largest absolute decoded sample, 1.0 = full scale
 };
+
+// Frame frameIndex (0 = first) of the file's video, as Format_RGB32; null when there is none.
+QImage DecodeVideoFrame(const QString& path, int frameIndex = 0);
+
+// Writes a Matroska file with the clip's video and audio plus one SubRip stream holding the
+// given lines (one a second from 0 s). Returns an error text, or empty.
+QString MakeClipWithSubtitles(const QString& path, const TestClipSpec& spec, const QStringList& lines);
 
 // Opens path and, with decode set, decodes every video and audio frame.
 MediaProbe ProbeMedia(const QString& path, bool decode = true);

@@ -1,0 +1,224 @@
+// What a task writes: the hook's bitmap and what it draws, stream copy, the option vocabulary's
+// effect on the output, and subtitles.
+
+#include "media/FFEncoder.h"
+#include "support/TestMedia.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+
+extern "C" {
+#include <libavutil/macros.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// One 320x240 25 fps clip with stereo audio for the whole suite, in three containers.
+class EncoderTranscode : public ::testing::Test {
+ protected:
+  static inline TestDir* dir = nullptr;
+  static inline QString mp4;  // h264 + aac
+  static inline QString avi;  // mpeg4 + mp3
+  static void SetUpTestSuite() {
+    EnsureTestApp();
+    dir = new TestDir;
+    mp4 = dir->file("in.mp4");
+    avi = dir->file("in.avi");
+    TestClipSpec spec;
+    spec.videoCodec = "libx264";
+    ASSERT_EQ(MakeTestClip(mp4, spec), QString());
+    spec.videoCodec = "mpeg4";
+    spec.audioCodec = "libmp3lame";
+    ASSERT_EQ(MakeTestClip(avi, spec), QString());
+  }
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+
+  // Runs one task and returns its terminate record.
+  TTerminateInfo transcode(const QString& in, const QString& out, const QString& opts, bool hook = false,
+                           TFFEncoder* encoder = nullptr) {
+    TFFEncoder local;
+    TFFEncoder& enc = encoder ? *encoder : local;
+    EXPECT_EQ(enc.AddTask(in), 0) << enc.LastError().toStdString();
+    TOutputOptions o;
+    o.FileName = out;
+    o.Options = opts;
+    o.VideoInputHook = hook;
+    if (enc.SetOutput(0, out, o) < 0) return {0, false, true, enc.LastError()};
+    EncoderRun run = RunEncoder(enc);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.terminates.size(), 2u);
+    if (run.terminates.empty()) return {0, false, true, "no terminate event"};
+    return run.terminates.front();
+  }
+};
+
+}  // namespace
+
+TEST_F(EncoderTranscode, HookSeesInputFramesAndWhatItDrawsIsEncoded) {
+  TFFEncoder enc;
+  std::vector<int64_t> pts;
+  QSize size;
+  QImage::Format format = QImage::Format_Invalid;
+  const QImage* firstBitmap = nullptr;
+  bool sameBitmap = true;
+  enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+    pts.push_back(h.PTS);
+    size = h.Bitmap->size();
+    format = h.Bitmap->format();
+    if (!firstBitmap) firstBitmap = h.Bitmap;
+    sameBitmap = sameBitmap && firstBitmap == h.Bitmap;
+    QPainter p(h.Bitmap);
+    p.fillRect(0, 0, 160, 120, QColor(255, 0, 0));  // top-left quarter of the input
+  };
+  const QString out = dir->file("hook.mp4");
+  // The output halves the frame: the red quarter must come out as the top-left 80x60.
+  TTerminateInfo t = transcode(mp4, out, " -b:v 2000k -c:v libx264 -vf \"scale=160:120\"", true, &enc);
+  ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+  EXPECT_TRUE(t.Finished);
+  ASSERT_EQ(pts.size(), 25u);
+  EXPECT_EQ(size, QSize(320, 240));
+  EXPECT_EQ(format, QImage::Format_RGB32);
+  EXPECT_TRUE(sameBitmap);
+  EXPECT_EQ(pts.front(), 0);
+  for (size_t i = 1; i < pts.size(); ++i) EXPECT_EQ(pts[i] - pts[i - 1], 40000) << i;
+
+  MediaProbe p = ProbeMedia(out);
+  EXPECT_EQ(p.width, 160);
+  EXPECT_EQ(p.height, 120);
+  EXPECT_EQ(p.videoFrames, 25);
+  QImage frame = DecodeVideoFrame(out, 10);
+  ASSERT_FALSE(frame.isNull());
+  for (QPoint at : {QPoint(20, 20), QPoint(70, 50)}) {
+    QColor c = frame.pixelColor(at);
+    EXPECT_GT(c.red(), 200) << at.x();
+    EXPECT_LT(c.green(), 60) << at.x();
+  }
+  QColor outside = frame.pixelColor(120, 100);
+  EXPECT_FALSE(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60);
+}
+
+TEST_F(EncoderTranscode, WithoutTheHookFlagTheHandlerIsNotCalled) {
+  TFFEncoder enc;
+  std::atomic<int> calls{0};
+  enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++calls; };
+  TTerminateInfo t = transcode(mp4, dir->file("nohook.mkv"), " -c:v libx264 -c:a aac", false, &enc);
+  ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(EncoderTranscode, CopiesStreamsAloneOrBesideAReencodedOne) {
+  struct Case {
+    const char* name;
+    QString* in;
+    const char* out;
+    const char* opts;
+    const char* video;
+    const char* audio;
+  } cases[] = {
+      {"both, encoder options ignored", &avi, "copy.avi", " -b:v 1000k -b:a 128k -ac 2 -c:a copy -c:v copy", "mpeg4", "mp3"},
+      {"both into another container", &mp4, "copy.mkv", " -c:v copy -c:a copy", "h264", "aac"},
+      {"video copied, audio encoded", &avi, "vcopy.mp4", " -c:v copy -b:a 64k -ac 1 -c:a aac", "mpeg4", "aac"},
+      {"audio copied, video encoded", &mp4, "acopy.avi", " -b:v 500k -c:v mpeg4 -c:a copy", "mpeg4", "aac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = dir->file(c.out);
+    TTerminateInfo t = transcode(*c.in, out, c.opts);
+    ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+    MediaProbe p = ProbeMedia(out);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    EXPECT_EQ(p.videoCodec, c.video);
+    EXPECT_EQ(p.audioCodec, c.audio);
+    EXPECT_EQ(p.videoFrames, 25);
+    EXPECT_NEAR(p.videoEndSec, 1.0, 0.041);
+    EXPECT_NEAR(p.audioEndSec, p.videoEndSec, 0.1);
+    EXPECT_NEAR(p.audioStartSec, p.videoStartSec, 0.05);
+  }
+}
+
+TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
+  const double inPeak = ProbeMedia(mp4).audioPeak;
+  ASSERT_GT(inPeak, 0.05);
+  struct Case {
+    const char* name;
+    const char* opts;
+    std::function<void(const MediaProbe&)> check;
+  } cases[] = {
+      {"frame rate as a fraction", " -c:v mpeg4 -r 15000/1001",
+       [](const MediaProbe& p) {
+         EXPECT_NEAR(p.videoFrames, 15, 1);
+         EXPECT_NEAR(p.videoEndSec, 1.0, 0.07);
+       }},
+      {"channels and sample rate", " -c:v mpeg4 -c:a aac -ac 1 -ar 22050",
+       [](const MediaProbe& p) {
+         EXPECT_EQ(p.channels, 1);
+         EXPECT_EQ(p.sampleRate, 22050);
+       }},
+      {"5.1 from stereo", " -c:v mpeg4 -c:a ac3 -ac 6", [](const MediaProbe& p) { EXPECT_EQ(p.channels, 6); }},
+      {"no audio", " -c:v mpeg4 -an", [](const MediaProbe& p) { EXPECT_EQ(p.audioCodec, QString()); }},
+      {"decimal aspect", " -c:v mpeg4 -aspect 1.77777777777778",
+       [](const MediaProbe& p) { EXPECT_NEAR(p.sampleAspect, 16.0 / 9 * 240 / 320, 0.01); }},
+      {"pad and scale chain", " -c:v mpeg4 -vf \"pad=400:240:40:0:black,scale=200:120\"",
+       [](const MediaProbe& p) {
+         EXPECT_EQ(p.width, 200);
+         EXPECT_EQ(p.height, 120);
+       }},
+      {"size option", " -c:v mpeg4 -s 176x144",
+       [](const MediaProbe& p) {
+         EXPECT_EQ(p.width, 176);
+         EXPECT_EQ(p.height, 144);
+       }},
+      {"fourcc and strictness", " -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001",
+       [](const MediaProbe& p) { EXPECT_EQ(p.videoTag, MKTAG('D', 'I', 'V', 'X')); }},
+      {"half volume", " -c:v mpeg4 -c:a libmp3lame -vol 128",
+       [inPeak](const MediaProbe& p) { EXPECT_NEAR(p.audioPeak, inPeak / 2, inPeak * 0.1); }},
+      {"silence", " -c:v mpeg4 -c:a libmp3lame -vol 0", [](const MediaProbe& p) { EXPECT_LT(p.audioPeak, 0.01); }},
+      {"quality scale and threads", " -qscale 6 -c:v mpeg4 -threads 2 -b:a 64k",
+       [](const MediaProbe& p) { EXPECT_EQ(p.videoFrames, 25); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString out = dir->file("opts.avi");
+    TTerminateInfo t = transcode(mp4, out, c.opts);
+    ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+    MediaProbe p = ProbeMedia(out);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    c.check(p);
+  }
+}
+
+TEST_F(EncoderTranscode, SubtitlesAreCopiedConvertedOrLeftOut) {
+  const QString in = dir->file("subs.mkv");
+  ASSERT_EQ(MakeClipWithSubtitles(in, TestClipSpec{}, {"Hello", "World"}), QString());
+  ASSERT_EQ(ProbeMedia(in, false).subtitleCodecs, QStringList{"subrip"});
+  struct Case {
+    const char* out;
+    const char* opts;
+    QStringList codecs;
+    bool warned;
+  } cases[] = {
+      {"s.mkv", " -c:v libx264", {"subrip"}, false},
+      {"s.mp4", " -c:v libx264", {"mov_text"}, true},
+      {"s.avi", " -c:v mpeg4", {}, true},
+      {"sn.mkv", " -c:v libx264 -sn", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    TFFEncoder enc;
+    const QString out = dir->file(c.out);
+    TTerminateInfo t = transcode(in, out, c.opts, false, &enc);
+    ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+    EXPECT_TRUE(t.Finished);
+    MediaProbe p = ProbeMedia(out);
+    EXPECT_EQ(p.subtitleCodecs, c.codecs);
+    EXPECT_EQ(!enc.TaskLog(0).isEmpty(), c.warned) << enc.TaskLog(0).join("; ").toStdString();
+    EXPECT_EQ(p.videoFrames, 25);
+  }
+}
