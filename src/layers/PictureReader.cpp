@@ -1,5 +1,6 @@
 #include "layers/PictureReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -13,6 +14,7 @@ void TPictureReader::Close() {
   path_.clear();
   frameCount_ = 0;
   nextIndex_ = 0;
+  gifDelaysCs_.clear();
 }
 
 bool TPictureReader::Open(const QString& path) {
@@ -21,6 +23,11 @@ bool TPictureReader::Open(const QString& path) {
   reader->setDecideFormatFromContent(true);
   if (!reader->canRead()) return false;
   frameCount_ = std::max(1, reader->imageCount());
+  if (reader->format() == "gif") {
+    // Qt's reader rewrites very short GIF delays; the stored ones are read here instead.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) gifDelaysCs_ = GifDelaysCs(file.readAll());
+  }
   reader_ = std::move(reader);
   path_ = path;
   return true;
@@ -50,7 +57,8 @@ bool TPictureReader::ReadFrame(const QString& path, int k, TPictureFrame& out) {
     ++nextIndex_;
   }
   out.FrameCount = frameCount_;
-  out.DelayCs = DelayMsToCs(reader_->nextImageDelay());
+  const std::size_t shown = static_cast<std::size_t>(nextIndex_ - 1);
+  out.DelayCs = shown < gifDelaysCs_.size() ? std::max(3, gifDelaysCs_[shown]) : DelayMsToCs(reader_->nextImageDelay());
   ComposeOverWhite(image, out.Picture, out.AlphaMask);
   return true;
 }
@@ -74,4 +82,45 @@ void TPictureReader::ComposeOverWhite(const QImage& image, TFastBMP& picture, TF
       m[0] = m[1] = m[2] = static_cast<uint8_t>(a);
     }
   }
+}
+
+std::vector<int> TPictureReader::GifDelaysCs(const QByteArray& bytes) {
+  std::vector<int> delays;
+  const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+  const std::size_t n = static_cast<std::size_t>(bytes.size());
+  if (n < 13 || bytes.left(4) != "GIF8") return delays;
+  std::size_t pos = 13;
+  if (d[10] & 0x80) pos += 3u * (2u << (d[10] & 7));
+  // Skips a chain of data sub-blocks; false when it runs past the end.
+  auto skipSubBlocks = [&]() {
+    while (pos < n) {
+      const std::size_t len = d[pos++];
+      if (len == 0) return true;
+      pos += len;
+    }
+    return false;
+  };
+  int pending = 0;
+  while (pos < n) {
+    const uint8_t tag = d[pos++];
+    if (tag == 0x3B) break;
+    if (tag == 0x21) {
+      if (pos >= n) break;
+      const uint8_t label = d[pos++];
+      if (label == 0xF9 && pos + 5 <= n && d[pos] >= 4) pending = d[pos + 2] | (d[pos + 3] << 8);
+      if (!skipSubBlocks()) break;
+    } else if (tag == 0x2C) {
+      if (pos + 9 > n) break;
+      const uint8_t packed = d[pos + 8];
+      pos += 9;
+      if (packed & 0x80) pos += 3u * (2u << (packed & 7));
+      pos += 1;  // LZW minimum code size
+      if (pos > n || !skipSubBlocks()) break;
+      delays.push_back(pending);
+      pending = 0;
+    } else {
+      break;
+    }
+  }
+  return delays;
 }

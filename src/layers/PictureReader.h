@@ -2,10 +2,12 @@
 
 #include "layers/FastBmp.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QImageReader;
 
@@ -37,6 +39,9 @@ class TPictureReader {
   static void ComposeOverWhite(const QImage& image, TFastBMP& picture, TFastBMP& mask);
   // A delay in milliseconds as hundredths of a second, raised to 3 when below 3.
   static int DelayMsToCs(int ms);
+  // The delay of every frame of a GIF file's bytes, in hundredths of a second as stored (no
+  // minimum applied). Stops quietly at the first malformed block; empty for other files.
+  static std::vector<int> GifDelaysCs(const QByteArray& bytes);
 
  private:
   bool Open(const QString& path);
@@ -44,5 +49,6 @@ class TPictureReader {
   std::unique_ptr<QImageReader> reader_;
   QString path_;
   int frameCount_ = 0;
+  std::vector<int> gifDelaysCs_;  // the stored delays when the file is a GIF
   int nextIndex_ = 0;   // index of the frame the open reader returns next
 };

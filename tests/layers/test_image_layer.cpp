@@ -1,0 +1,378 @@
+// Picture layer: placement, opacity and mask, blend modes, size curve, tiling, rotation,
+// and animated GIF frame choice.
+#include "layers/Compositing.h"
+#include "layers/ImageLayer.h"
+#include "layers/PictureReader.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+constexpr int64_t kSec = 1000000;
+
+TFastBMP Solid(int w, int h, int b, int g, int r) {
+  TFastBMP bmp(w, h);
+  bmp.Fill(static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r));
+  return bmp;
+}
+
+QImage Frame(int w, int h, QRgb fill) {
+  QImage f(w, h, QImage::Format_RGB32);
+  f.fill(fill);
+  return f;
+}
+
+// A picture layer from bitmaps, with its top-left at pixel (x, y) of a frame fw x fh.
+std::unique_ptr<TImageLayer> PictureAt(const TFastBMP& pic, int maskGrey, double posX, double posY) {
+  auto layer = std::make_unique<TImageLayer>(pic, QString(), Solid(pic.Width(), pic.Height(), maskGrey, maskGrey, maskGrey));
+  layer->State.PosX = posX;
+  layer->State.PosY = posY;
+  return layer;
+}
+
+struct OpacityCase {
+  int opacity;
+  int mask;
+  int expectRed;  // source red 200 over black
+};
+
+TEST(ImageLayerPaint, OpacityAndMaskSetTheMix) {
+  const OpacityCase cases[] = {{255, 255, 199}, {128, 255, 100}, {255, 128, 100}, {255, 0, 0}, {0, 255, 0},
+                               {200, 200, 113}};
+  for (const auto& c : cases) {
+    auto layer = PictureAt(Solid(4, 2, 50, 100, 200), c.mask, 25, 25);
+    layer->State.Opacity = c.opacity;
+    QImage f = Frame(16, 8, qRgb(0, 0, 0));
+    layer->Paint(f, 1, 0);
+    EXPECT_EQ(qRed(f.pixel(4, 2)), c.expectRed) << c.opacity << "/" << c.mask;
+    EXPECT_EQ(qRed(f.pixel(7, 3)), c.expectRed) << c.opacity << "/" << c.mask;
+    // Everything outside the 4 x 2 block at (4, 2) stays black.
+    for (QPoint p : {QPoint(3, 2), QPoint(8, 2), QPoint(4, 1), QPoint(4, 4), QPoint(15, 7)}) {
+      EXPECT_EQ(f.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
+    }
+    if (c.opacity > 0) {
+      EXPECT_EQ(layer->State.DrawRect, (TDrawRect{4, 2, 8, 4}));
+    }
+  }
+}
+
+TEST(ImageLayerPaint, EachBlendModeMixesSourceAndVideo) {
+  // Source 200 over video 100 at full opacity: d + floor(255 * (mode(s, d) - d) / 256).
+  const std::array<int, 9> expect = {199, 254, 45, 78, 221, 199, 100, 143, 100};
+  for (int mode = 0; mode < 9; ++mode) {
+    auto layer = PictureAt(Solid(2, 2, 200, 200, 200), 255, 0, 0);
+    layer->State.BlendMode = mode;
+    QImage f = Frame(4, 4, qRgb(100, 100, 100));
+    layer->Paint(f, 1, 0);
+    EXPECT_EQ(qGreen(f.pixel(1, 1)), expect[static_cast<std::size_t>(mode)]) << kBlendModeNames[mode];
+    EXPECT_EQ(qGreen(f.pixel(3, 3)), 100) << kBlendModeNames[mode];
+  }
+}
+
+TEST(ImageLayerPaint, NeutralLogosLeaveTheVideoAlone) {
+  // "Multiply" with white and "Screen" with black change no pixel of a gradient.
+  for (const auto& [mode, grey] : {std::pair{3, 255}, std::pair{4, 0}}) {
+    QImage f(64, 4, QImage::Format_RGB32);
+    for (int x = 0; x < 64; ++x)
+      for (int y = 0; y < 4; ++y) f.setPixel(x, y, qRgb(x * 4, 255 - x * 4, (x * 7) & 255));
+    const QImage before = f;
+    auto layer = PictureAt(Solid(64, 4, grey, grey, grey), 255, 0, 0);
+    layer->State.BlendMode = mode;
+    layer->Paint(f, 1, 0);
+    EXPECT_EQ(f, before) << kBlendModeNames[mode];
+  }
+}
+
+struct SizeCase {
+  int widthPct, heightPct;
+  int expectW, expectH;
+};
+
+TEST(ImageLayerPaint, SizeCurveSquaresAboveOneHundred) {
+  const SizeCase cases[] = {{100, 100, 10, 6}, {200, 100, 40, 6}, {50, 50, 5, 3},
+                            {150, 100, 22, 6},  // 2.25 x 10 = 22.5 rounds to even
+                            {1, 1, 1, 1},       // 0.1 and 0.06 become 1
+                            {0, 0, 1, 1}};
+  for (const auto& c : cases) {
+    auto layer = PictureAt(Solid(10, 6, 0, 0, 255), 255, 0, 0);
+    layer->State.WidthPct = c.widthPct;
+    layer->State.HeightPct = c.heightPct;
+    QImage f = Frame(100, 50, qRgb(0, 0, 0));
+    layer->Paint(f, 1, 0);
+    EXPECT_EQ(layer->State.DrawWidth, c.expectW) << c.widthPct;
+    EXPECT_EQ(layer->State.DrawHeight, c.expectH) << c.heightPct;
+    EXPECT_EQ(qRed(f.pixel(c.expectW - 1, c.expectH - 1)), 254) << c.widthPct;
+    EXPECT_EQ(qRed(f.pixel(c.expectW, 0)), 0) << c.widthPct;
+  }
+}
+
+TEST(ImageLayerPaint, AutoSizeFollowsTheFrameWidth) {
+  for (int fw : {320, 640}) {
+    auto layer = PictureAt(Solid(10, 5, 0, 0, 255), 255, 0, 0);
+    layer->State.AutoSize = 1;
+    layer->State.SizeRatio = 0.25;
+    layer->State.WidthPct = 300;  // ignored with AutoSize
+    QImage f = Frame(fw, 200, qRgb(0, 0, 0));
+    layer->Paint(f, 1, 0);
+    EXPECT_EQ(layer->State.DrawWidth, fw / 4);
+    EXPECT_EQ(layer->State.DrawHeight, fw / 8);
+  }
+}
+
+TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
+  auto layer = PictureAt(Solid(4, 4, 0, 0, 255), 255, 0, 0);
+  layer->State.TileMode = 1;
+  layer->State.TileGap = 2;
+  QImage f = Frame(20, 10, qRgb(0, 0, 0));
+  layer->Paint(f, 1, 0);
+  // Canvas side round(sqrt(500)) = 22, centred: frame (x, y) is canvas (x + 1, y + 6).
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool tile = (x + 1) % 6 < 4 && (y + 6) % 6 < 4;
+      EXPECT_EQ(qRed(f.pixel(x, y)), tile ? 254 : 0) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{-100, -100, -10, -10}));
+
+  layer->State.Opacity = 0;
+  QImage g = Frame(20, 10, qRgb(0, 0, 0));
+  layer->Paint(g, 1, 0);
+  EXPECT_EQ(g, Frame(20, 10, qRgb(0, 0, 0))) << "opacity 0 draws nothing, also when tiled";
+}
+
+TEST(ImageLayerPaint, RotatedPictureTurnsAboutItsCentre) {
+  auto layer = PictureAt(Solid(40, 20, 0, 0, 255), 255, 100.0 / 3, 25);  // top-left (100, 50)
+  layer->State.Rotation = 90;
+  QImage f = Frame(300, 200, qRgb(0, 0, 0));
+  layer->Paint(f, 1, 0);
+  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{110, 40, 130, 80}));
+  EXPECT_GT(qRed(f.pixel(120, 60)), 200);  // centre
+  EXPECT_GT(qRed(f.pixel(125, 44)), 200);  // inside the turned box only
+  EXPECT_EQ(qRed(f.pixel(136, 60)), 0);    // inside the unturned box only
+  EXPECT_EQ(qRed(f.pixel(120, 84)), 0);
+}
+
+TEST(ImageLayerPaint, FullTurnMatchesUnturnedAlsoAtTheFrameEdge) {
+  // Partly outside the frame at the top left, so the clipped block is exercised.
+  TFastBMP pic(30, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      uint8_t* p = pic.Pixel(x, y);
+      p[0] = static_cast<uint8_t>(x * 8);
+      p[1] = static_cast<uint8_t>(y * 12);
+      p[2] = 200;
+    }
+  QImage plain = Frame(64, 48, qRgb(10, 20, 30));
+  QImage turned = plain;
+  auto a = PictureAt(pic, 180, -12.5, -12.5);
+  a->Paint(plain, 1, 0);
+  auto b = PictureAt(pic, 180, -12.5, -12.5);
+  b->State.Rotation = 360;
+  b->Paint(turned, 1, 0);
+  EXPECT_EQ(plain, turned);
+  EXPECT_NE(plain, Frame(64, 48, qRgb(10, 20, 30)));
+}
+
+TEST(ImageLayerPaint, WiderThanTheFrameIsClipped) {
+  auto layer = PictureAt(Solid(50, 4, 0, 0, 255), 255, 50, 0);
+  QImage f = Frame(20, 8, qRgb(0, 0, 0));
+  layer->Paint(f, 1, 0);
+  EXPECT_EQ(qRed(f.pixel(19, 0)), 254);
+  EXPECT_EQ(qRed(f.pixel(9, 0)), 0);
+  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{10, 0, 60, 4}));
+}
+
+TEST(ImageLayerPaint, TimeRulesWithAndWithoutKeys) {
+  auto layer = PictureAt(Solid(2, 2, 0, 0, 255), 255, 0, 0);
+  QImage f = Frame(4, 4, qRgb(0, 0, 0));
+  layer->Paint(f, 1, -1);
+  EXPECT_EQ(qRed(f.pixel(0, 0)), 0) << "no keys: nothing at negative times";
+  layer->Paint(f, 1, 0);
+  EXPECT_EQ(qRed(f.pixel(0, 0)), 254);
+
+  layer->State.KeyTime = kSec;
+  layer->AddKey();
+  QImage g = Frame(4, 4, qRgb(0, 0, 0));
+  layer->Paint(g, 1, kSec / 2);
+  EXPECT_EQ(qRed(g.pixel(0, 0)), 0) << "keys: nothing before the first key";
+}
+
+// A GIF of solid frames, each with its own colour and delay, written by hand: every LZW code
+// is a 3-bit literal and a clear code follows every second one, so no table entry grows.
+QByteArray SolidGif(int w, int h, const std::vector<QRgb>& colours, const std::vector<int>& delaysCs) {
+  QByteArray out("GIF89a");
+  auto u16 = [&out](int v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+  };
+  u16(w);
+  u16(h);
+  out.append(static_cast<char>(0x91)).append('\0').append('\0');
+  for (int i = 0; i < 4; ++i) out.append(3, '\0');
+  out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16).append(3, '\0');
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    out.append("\x21\xF9\x04\x04", 4);
+    u16(delaysCs[k]);
+    out.append(2, '\0');
+    out.append('\x2C');
+    u16(0);
+    u16(0);
+    u16(w);
+    u16(h);
+    out.append(static_cast<char>(0x81));
+    out.append(static_cast<char>(qRed(colours[k]))).append(static_cast<char>(qGreen(colours[k])));
+    out.append(static_cast<char>(qBlue(colours[k])));
+    for (int i = 1; i < 4; ++i) out.append(3, '\0');
+    out.append('\x02');
+    std::vector<int> codes{4};
+    int run = 0;
+    for (int p = 0; p < w * h; ++p) {
+      if (run == 2) {
+        codes.push_back(4);
+        run = 0;
+      }
+      codes.push_back(0);
+      ++run;
+    }
+    codes.push_back(5);
+    QByteArray data;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+      acc |= static_cast<uint32_t>(c) << bits;
+      bits += 3;
+      while (bits >= 8) {
+        data.append(static_cast<char>(acc & 0xFF));
+        acc >>= 8;
+        bits -= 8;
+      }
+    }
+    if (bits > 0) data.append(static_cast<char>(acc & 0xFF));
+    for (int i = 0; i < data.size(); i += 255) {
+      const int n = std::min<int>(255, static_cast<int>(data.size()) - i);
+      out.append(static_cast<char>(n)).append(data.mid(i, n));
+    }
+    out.append('\0');
+  }
+  out.append('\x3B');
+  return out;
+}
+
+QRgb FrameColour(int k) { return qRgb(k * 20, 255 - k * 20, 100); }
+
+QString WriteGif(const TestDir& dir, const QString& name, int frames, std::vector<int> delays) {
+  std::vector<QRgb> colours;
+  for (int k = 0; k < frames; ++k) colours.push_back(FrameColour(k));
+  const QString path = dir.file(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(SolidGif(8, 8, colours, delays));
+  return path;
+}
+
+int ShownFrame(const TImageLayer& layer) {
+  const uint8_t* p = layer.Picture.Pixel(0, 0);
+  for (int k = 0; k < 10; ++k) {
+    if (p[2] == qRed(FrameColour(k)) && p[1] == qGreen(FrameColour(k))) return k;
+  }
+  return -1;
+}
+
+TEST(ImageLayerGif, FrameChoiceFollowsTheFirstKey) {
+  TestDir dir;
+  const QString path = WriteGif(dir, "ten.gif", 10, std::vector<int>(10, 10));
+  struct Step {
+    int64_t afterKeyUs;
+    int expect;
+  };
+  const Step loop[] = {{0, 0}, {300000, 3}, {950000, 0}, {1200000, 2}, {1340000, 3}};
+  const Step once[] = {{300000, 3}, {900000, 9}, {1000000, 9}, {1500000, 9}, {2600000, 9}};
+  for (const bool keepLoop : {true, false}) {
+    TImageLayer layer(Solid(2, 2, 0, 0, 0), path, Solid(2, 2, 255, 255, 255));
+    ASSERT_EQ(layer.FrameCount, 10);
+    ASSERT_EQ(layer.Animated, 1);
+    ASSERT_EQ(layer.FrameDelay, 10);
+    ASSERT_EQ(ShownFrame(layer), 0);
+    layer.KeepLoop = keepLoop ? 1 : 0;
+    layer.State.KeyTime = 2 * kSec;
+    layer.AddKey();
+    for (const Step& s : keepLoop ? std::span<const Step>(loop) : std::span<const Step>(once)) {
+      QImage f = Frame(16, 16, qRgb(0, 0, 0));
+      layer.Paint(f, 1, 2 * kSec + s.afterKeyUs);
+      EXPECT_EQ(ShownFrame(layer), s.expect) << keepLoop << " at " << s.afterKeyUs;
+      EXPECT_EQ(layer.FrameIndex, s.expect) << keepLoop << " at " << s.afterKeyUs;
+      const QRgb shown = f.pixel(9, 9);
+      EXPECT_EQ(qRed(shown), std::max(0, qRed(FrameColour(s.expect)) - 1));
+    }
+  }
+}
+
+TEST(ImageLayerGif, ShortDelaysAreRaisedToThree) {
+  TestDir dir;
+  for (const auto& [delay, expect] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{3, 3}, std::pair{7, 7}}) {
+    const QString path = WriteGif(dir, QString("d%1.gif").arg(delay), 2, {delay, delay});
+    TImageLayer layer(Solid(2, 2, 0, 0, 0), path, Solid(2, 2, 0, 0, 0));
+    EXPECT_EQ(layer.FrameDelay, expect) << delay;
+  }
+}
+
+TEST(ImageLayerFile, PictureIsComposedOverWhiteWithItsAlphaAsMask) {
+  TestDir dir;
+  QImage png(3, 1, QImage::Format_ARGB32);
+  png.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  png.setPixel(1, 0, qRgba(0, 0, 0, 0));
+  png.setPixel(2, 0, qRgba(0, 0, 255, 128));
+  ASSERT_TRUE(png.save(dir.file("logo.png")));
+  TImageLayer layer(Solid(1, 1, 0, 0, 0), dir.file("logo.png"), Solid(1, 1, 0, 0, 0));
+  ASSERT_EQ(layer.Picture.Width(), 3);
+  EXPECT_EQ(layer.Animated, 0);
+  const uint8_t* p = layer.Picture.Pixel(0, 0);
+  EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{0, 0, 255}));
+  p = layer.Picture.Pixel(1, 0);
+  EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 255, 255}));
+  p = layer.Picture.Pixel(2, 0);
+  EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 127, 127}));
+  EXPECT_EQ(layer.AlphaMask.Pixel(0, 0)[1], 255);
+  EXPECT_EQ(layer.AlphaMask.Pixel(1, 0)[1], 0);
+  EXPECT_EQ(layer.AlphaMask.Pixel(2, 0)[1], 128);
+
+  QImage jpg(2, 2, QImage::Format_RGB32);
+  jpg.fill(qRgb(10, 20, 30));
+  ASSERT_TRUE(jpg.save(dir.file("plain.bmp")));
+  TImageLayer opaque(Solid(1, 1, 0, 0, 0), dir.file("plain.bmp"), Solid(1, 1, 0, 0, 0));
+  EXPECT_EQ(opaque.AlphaMask.Pixel(1, 1)[0], 255) << "no alpha gives an all-white mask";
+}
+
+TEST(ImageLayerFile, MissingOrBrokenFileKeepsTheGivenBitmaps) {
+  TestDir dir;
+  QFile junk(dir.file("junk.png"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("\x89PNG\r\n\x1a\n not really a picture");
+  junk.close();
+  for (const QString& name : {dir.file("absent.png"), dir.file("junk.png"), QString(), dir.path()}) {
+    TImageLayer layer(Solid(5, 3, 1, 2, 3), name, Solid(5, 3, 9, 9, 9));
+    EXPECT_EQ(layer.Picture.Width(), 5) << name.toStdString();
+    EXPECT_EQ(layer.Picture.Pixel(4, 2)[2], 3);
+    EXPECT_EQ(layer.AlphaMask.Pixel(0, 0)[0], 9);
+    EXPECT_EQ(layer.FileName, name);
+    EXPECT_FALSE(layer.LoadFrame(0));
+  }
+}
+
+TEST(ImageLayerFile, DefaultPictureAndMaskMatch) {
+  const TFastBMP pic = DefaultPicture();
+  const TFastBMP mask = DefaultPictureMask();
+  ASSERT_FALSE(pic.IsEmpty());
+  EXPECT_EQ(pic.Width(), mask.Width());
+  EXPECT_EQ(pic.Height(), mask.Height());
+  EXPECT_EQ(mask.Pixel(0, 0)[0], 0) << "the corners are transparent";
+  EXPECT_GT(mask.Pixel(pic.Width() / 2, pic.Height() / 2)[0], 128);
+}
+
+}  // namespace
