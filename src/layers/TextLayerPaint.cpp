@@ -6,6 +6,7 @@
 #include "layers/FastBmp.h"
 #include "layers/Geometry.h"
 #include "layers/TextLayer.h"
+#include "layers/TextRenderCache.h"
 #include "layers/TextRenderer.h"
 
 #include <QPainter>
@@ -113,22 +114,20 @@ void FadeMask(TFastBMP& mask, const TMyTEXT_LAYER& s, int winW, int winH, int ox
   }
 }
 
-void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout& L) {
+struct TileCanvases {
+  TFastBMP Canvas, Mask;  // the tiled colour plane and mask
+  int64_t ShiftX = 0, ShiftY = 0;  // how far into the tiled square they start
+};
+
+TTextRenderCache<TileCanvases>& TileCache() {
+  static TTextRenderCache<TileCanvases> cache(96u << 20, 8);
+  return cache;
+}
+
+std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, TTextRenderer& r, const Layout& L,
+                                                      int side, int64_t cw64, int64_t ch64) {
   const TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
-  // The tiled square: twice the frame's longer side, so the pattern covers the frame at any
-  // turn (twice the width alone leaves the corners of a portrait frame bare).
-  const int side = 2 * std::max(L.W, L.H);
-  r.SetAngle(0);
-
-  int64_t cw64, ch64;
-  if (s.ArcText) {
-    cw64 = 2 * static_cast<int64_t>(s.ArcRadiusX) + 6;
-    ch64 = 2 * static_cast<int64_t>(s.ArcRadiusY) + 6;
-  } else {
-    cw64 = 6 + static_cast<int64_t>(L.D);
-    ch64 = static_cast<int64_t>(L.n) * L.C + 6;
-  }
   // The tile's size sets the pattern's period; only its part inside the square can show.
   const int tileW = static_cast<int>(std::clamp<int64_t>(cw64, 1, kMaxSide));
   const int tileH = static_cast<int>(std::clamp<int64_t>(ch64, 1, kMaxSide));
@@ -190,20 +189,136 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
     cw = std::min<int64_t>(L.W - (ox + shiftX), side - shiftX);
     ch = std::min<int64_t>(L.H - (oy + shiftY), side - shiftY);
   }
-  TFastBMP canvas(static_cast<int>(cw), static_cast<int>(ch));
-  TFastBMP canvasMask(static_cast<int>(cw), static_cast<int>(ch));
-  TileFill(tile, canvas, gap);
-  TileFill(tileMask, canvasMask, gap);
+  auto made = std::make_shared<TileCanvases>();
+  made->Canvas = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
+  made->Mask = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
+  made->ShiftX = shiftX;
+  made->ShiftY = shiftY;
+  TileFill(tile, made->Canvas, gap);
+  TileFill(tileMask, made->Mask, gap);
+  return made;
+}
 
-  TFastBMP dst(frame);
+void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout& L) {
+  const TMyTEXT_LAYER& s = layer.State;
+  // The tiled square: twice the frame's longer side, so the pattern covers the frame at any
+  // turn (twice the width alone leaves the corners of a portrait frame bare).
+  const int side = 2 * std::max(L.W, L.H);
+  r.SetAngle(0);
+
+  int64_t cw64, ch64;
+  if (s.ArcText) {
+    cw64 = 2 * static_cast<int64_t>(s.ArcRadiusX) + 6;
+    ch64 = 2 * static_cast<int64_t>(s.ArcRadiusY) + 6;
+  } else {
+    cw64 = 6 + static_cast<int64_t>(L.D);
+    ch64 = static_cast<int64_t>(L.n) * L.C + 6;
+  }
+  const bool turned = s.Rotation > 0;
+
+  // The canvases depend on the text and its style only, not on opacity or angle: a tile layer
+  // builds them once and blends them in every frame.
+  TRenderKey key;
+  const TFontCache& font = *r.Cache();
+  key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
+  key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(L.W).Add(L.H).Add(L.C).Add(turned);
+  for (const QString& line : layer.Lines) key.Add(line);
+  key.Add(s.TextColor).Add(s.ShadowColor).Add(s.StrokeColor).Add(s.Shadow).Add(s.ShadowOffset).Add(s.Stroke);
+  key.Add(s.StrokeWidth).Add(s.StrokeFill).Add(s.ArcText).Add(s.ArcRadiusX).Add(s.ArcRadiusY).Add(s.ArcStart);
+  key.Add(s.ArcEnd).Add(s.AlignLeft).Add(s.AlignCenter).Add(s.AlignRight).Add(s.TileGap);
+  auto& cache = TileCache();
+  auto canvases = cache.Find(key.Bytes());
+  if (!canvases) {
+    canvases = BuildTileCanvases(layer, r, L, side, cw64, ch64);
+    cache.Insert(key.Bytes(), canvases, canvases->Canvas.Size() + canvases->Mask.Size());
+  }
+
+  // A per-thread scratch copy of the frame, so a 24-bit frame buffer is not allocated anew for
+  // every frame of a video.
+  thread_local TFastBMP dst;
+  dst.LoadFromImage(frame);
   if (turned) {
     const double angle = static_cast<double>(s.Rotation % 360);
-    BlendMaskRotated(canvas, canvasMask, dst, s.Opacity, angle, L.W / 2, L.H / 2, true);
+    BlendMaskRotated(canvases->Canvas, canvases->Mask, dst, s.Opacity, angle, L.W / 2, L.H / 2, true);
   } else {
     const int ox = L.W / 2 - side / 2, oy = L.H / 2 - side / 2;
-    BlendMask(canvas, canvasMask, dst, s.Opacity, static_cast<int>(ox + shiftX), static_cast<int>(oy + shiftY));
+    BlendMask(canvases->Canvas, canvases->Mask, dst, s.Opacity, static_cast<int>(ox + canvases->ShiftX),
+              static_cast<int>(oy + canvases->ShiftY));
   }
   dst.DrawTo(frame, 0, 0);
+}
+
+// One renderer call of a General-mode paint, with frame coordinates.
+struct DrawOp {
+  enum Kind { Fill, Outline, AlongPath } kind;
+  int line;
+  double x, y;
+  QRgb a, b;      // Fill: colour; Outline: interior, contour; AlongPath: colour
+  double width;   // Outline contour width
+  QPolygonF path; // AlongPath
+};
+
+struct TextRaster {
+  QImage Image;  // premultiplied ARGB
+  QPoint Offset; // frame position of the image's top-left
+};
+
+TTextRenderCache<TextRaster>& RasterCache() {
+  static TTextRenderCache<TextRaster> cache(64u << 20, 32);
+  return cache;
+}
+
+void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
+  for (const DrawOp& op : ops) {
+    const QString& line = lines[op.line];
+    switch (op.kind) {
+      case DrawOp::Fill: r.Draw(p, op.x, op.y, line, op.a); break;
+      case DrawOp::Outline: r.DrawOutline(p, op.x, op.y, line, op.a, op.b, op.width); break;
+      case DrawOp::AlongPath: r.DrawAlongPath(p, op.path, line, op.a); break;
+    }
+  }
+}
+
+void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
+  if (ops.empty()) return;
+  TRenderKey key;
+  const TFontCache& font = *r.Cache();
+  key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
+  key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(r.Angle()).Add(frame.width()).Add(frame.height());
+  for (const DrawOp& op : ops) {
+    key.Add(op.kind).Add(lines[op.line]).Add(op.x).Add(op.y).Add(op.a).Add(op.b).Add(op.width);
+    key.Add(op.path.size());
+    for (const QPointF& pt : op.path) key.Add(pt.x()).Add(pt.y());
+  }
+  auto& cache = RasterCache();
+  auto raster = cache.Find(key.Bytes());
+  if (!raster && cache.SeenBefore(key.Bytes())) {
+    QRectF area;
+    for (const DrawOp& op : ops) {
+      const QString& line = lines[op.line];
+      area |= op.kind == DrawOp::AlongPath ? r.PathBounds(op.path, line)
+                                           : r.DrawBounds(op.x, op.y, line, op.kind == DrawOp::Outline ? op.width : 0);
+    }
+    const QRect box = area.toAlignedRect() & frame.rect();
+    if (box.isEmpty()) return;  // everything falls outside the frame
+    auto made = std::make_shared<TextRaster>();
+    made->Image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+    made->Image.fill(Qt::transparent);
+    made->Offset = box.topLeft();
+    {
+      QPainter p(&made->Image);
+      p.translate(-box.left(), -box.top());
+      Execute(p, r, lines, ops);
+    }
+    cache.Insert(key.Bytes(), made, static_cast<size_t>(made->Image.sizeInBytes()));
+    raster = std::move(made);
+  }
+  QPainter p(&frame);
+  if (raster) {
+    p.drawImage(raster->Offset, raster->Image);
+  } else {
+    Execute(p, r, lines, ops);
+  }
 }
 
 void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, const Layout& L, double x0,
@@ -233,9 +348,12 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
     return;
   }
 
-  QPainter p(&frame);
+  // The draw calls of this frame, in order. They are run straight onto the frame, or, when the
+  // same calls come again (a layer whose look holds still), once into a cached picture that
+  // every later frame only blends in.
+  std::vector<DrawOp> ops;
+  ops.reserve(static_cast<size_t>(n) * 2);
   for (int j = 0; j < n; ++j) {
-    const QString& line = Lines[j];
     double x = x0 + AlignOffset(s, D, L.Widths[static_cast<size_t>(j)]);
     double y = y0 + static_cast<double>(j) * C;
     if (turned && !s.ArcText) {
@@ -245,10 +363,11 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
     }
     if (s.Stroke) {
       if (s.Shadow) {
-        r.DrawOutline(p, x + off, y + off, line, ColorToArgb(s.ShadowColor, s.StrokeFill ? half : 0),
-                      ColorToArgb(s.ShadowColor, half), s.StrokeWidth);
+        ops.push_back({DrawOp::Outline, j, x + off, y + off, ColorToArgb(s.ShadowColor, s.StrokeFill ? half : 0),
+                       ColorToArgb(s.ShadowColor, half), static_cast<double>(s.StrokeWidth), {}});
       }
-      r.DrawOutline(p, x, y, line, ColorToArgb(s.StrokeColor, s.StrokeFill ? s.Opacity : 0), G, s.StrokeWidth);
+      ops.push_back({DrawOp::Outline, j, x, y, ColorToArgb(s.StrokeColor, s.StrokeFill ? s.Opacity : 0), G,
+                     static_cast<double>(s.StrokeWidth), {}});
     } else if (s.ArcText) {
       r.SetAngle(0);
       const int H = j * C;
@@ -258,14 +377,14 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
       if (rx < 1 || ry < 1) continue;  // no room left for a further arc
       QPolygonF path = ArcPath(x0, y0, rx, ry, s.ArcStart, s.ArcEnd);
       if (turned) TurnPath(path, x0, y0, static_cast<double>(s.Rotation % 360));
-      if (s.Shadow) r.DrawAlongPath(p, path.translated(off, off), line, ColorToArgb(s.ShadowColor, half));
-      r.DrawAlongPath(p, path, line, G);
+      if (s.Shadow) ops.push_back({DrawOp::AlongPath, j, 0, 0, ColorToArgb(s.ShadowColor, half), 0, 0, path.translated(off, off)});
+      ops.push_back({DrawOp::AlongPath, j, 0, 0, G, 0, 0, std::move(path)});
     } else {
-      if (s.Shadow) r.Draw(p, x + off, y + off, line, ColorToArgb(s.ShadowColor, half));
-      r.Draw(p, x, y, line, G);
+      if (s.Shadow) ops.push_back({DrawOp::Fill, j, x + off, y + off, ColorToArgb(s.ShadowColor, half), 0, 0, {}});
+      ops.push_back({DrawOp::Fill, j, x, y, G, 0, 0, {}});
     }
   }
-  p.end();
+  RunDrawOps(frame, r, Lines, ops);
 
   if (s.ArcText) return;
   if (turned) {

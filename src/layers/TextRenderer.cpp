@@ -227,14 +227,15 @@ QRectF TTextRenderer::Measure(const QString& text) const {
 
 namespace {
 
-void PlaceAt(QPainter& p, double x, double y, double angle) {
-  // Origins are snapped to 1/256 pixel so that positions equal up to rounding noise (a block
-  // turned a full turn, say) give the same pixels.
-  x = std::nearbyint(x * 256) / 256;
-  y = std::nearbyint(y * 256) / 256;
-  QTransform t = QTransform::fromTranslate(x, y);
+// Origins are snapped to 1/256 pixel so that positions equal up to rounding noise (a block
+// turned a full turn, say) give the same pixels.
+double Snap(double v) { return std::nearbyint(v * 256) / 256; }
+
+// Placement of a string at (x, y) turned by angle, on top of the painter's own transform.
+QTransform Placement(double x, double y, double angle) {
+  QTransform t = QTransform::fromTranslate(Snap(x), Snap(y));
   if (angle != 0) t.rotate(-angle);
-  p.setTransform(t);
+  return t;
 }
 
 }  // namespace
@@ -244,9 +245,10 @@ void TTextRenderer::Draw(QPainter& p, double x, double y, const QString& text, Q
   const auto run = Run(text);
   if (run->Path.isEmpty()) return;
   p.setRenderHint(QPainter::Antialiasing);
-  PlaceAt(p, x, y, angle_);
+  const QTransform base = p.transform();
+  p.setTransform(Placement(x, y, angle_) * base);
   p.fillPath(run->Path, QColor::fromRgba(argb));
-  p.resetTransform();
+  p.setTransform(base);
 }
 
 void TTextRenderer::DrawOutline(QPainter& p, double x, double y, const QString& text, QRgb fill, QRgb line,
@@ -255,12 +257,13 @@ void TTextRenderer::DrawOutline(QPainter& p, double x, double y, const QString& 
   const auto run = Run(text);
   if (run->Path.isEmpty()) return;
   p.setRenderHint(QPainter::Antialiasing);
-  PlaceAt(p, x, y, angle_);
+  const QTransform base = p.transform();
+  p.setTransform(Placement(x, y, angle_) * base);
   if (qAlpha(fill) > 0) p.fillPath(run->Path, QColor::fromRgba(fill));
   if (qAlpha(line) > 0 && std::isfinite(width) && width > 0) {
     p.fillPath(cache_->Stroke(run, std::min(width, 10000.0)), QColor::fromRgba(line));
   }
-  p.resetTransform();
+  p.setTransform(base);
 }
 
 void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QString& text, QRgb argb) const {
@@ -299,6 +302,7 @@ void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QStr
   };
 
   p.setRenderHint(QPainter::Antialiasing);
+  const QTransform base = p.transform();
   const QColor colour = QColor::fromRgba(argb);
   const double drop = cache_->Ascent() * sy_;
   double s = 0;
@@ -313,10 +317,29 @@ void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QStr
       t.rotateRadians(angleRad);
       t.translate(-advance / 2, drop);
       t.scale(sx_, sy_);
-      p.setTransform(t);
+      p.setTransform(t * base);
       p.fillPath(glyph.Outline, colour);
     }
     s += advance + gap;
   }
-  p.resetTransform();
+  p.setTransform(base);
+}
+
+QRectF TTextRenderer::DrawBounds(double x, double y, const QString& text, double strokeWidth) const {
+  if (text.isEmpty()) return {};
+  const auto run = Run(text);
+  if (run->Path.isEmpty()) return {};
+  const QRectF box = Placement(x, y, angle_).map(run->Path).boundingRect();
+  const double grow = (std::isfinite(strokeWidth) ? std::clamp(strokeWidth, 0.0, 10000.0) : 0.0) / 2 + 2;
+  return box.adjusted(-grow, -grow, grow, grow);
+}
+
+QRectF TTextRenderer::PathBounds(const QPolygonF& path, const QString& text) const {
+  if (text.isEmpty() || path.size() < 2) return {};
+  const auto run = Run(text);
+  double widest = 0;
+  for (double a : run->Advances) widest = std::max(widest, std::abs(a));
+  // Glyphs hang up to a full line height off the path and, when crowded, reach past its ends.
+  const double grow = (cache_->Ascent() + cache_->Descent()) * sy_ + widest + 4;
+  return path.boundingRect().adjusted(-grow, -grow, grow, grow);
 }

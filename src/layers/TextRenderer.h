@@ -90,7 +90,8 @@ class TFontCache {
 };
 
 // The text renderer: settings plus measure and draw operations over a TFontCache. Drawing
-// goes through a QPainter the caller owns (anti-aliased, source-over with the colour's alpha).
+// goes through a QPainter the caller owns (anti-aliased, source-over with the colour's alpha),
+// placed on top of the painter's current transform.
 class TTextRenderer {
  public:
   explicit TTextRenderer(std::shared_ptr<TFontCache> cache);
@@ -123,6 +124,12 @@ class TTextRenderer {
   // height above the baseline, so its top touches the path and it hangs on the right-hand
   // side of the direction of travel (below a path that runs rightwards).
   void DrawAlongPath(QPainter& p, const QPolygonF& path, const QString& text, QRgb argb) const;
+
+  // Frame area that Draw (strokeWidth 0) or DrawOutline at (x, y) may touch, in the
+  // painter's coordinates before its own transform; empty when nothing would be drawn.
+  QRectF DrawBounds(double x, double y, const QString& text, double strokeWidth = 0) const;
+  // Area that DrawAlongPath may touch.
+  QRectF PathBounds(const QPolygonF& path, const QString& text) const;
 
   // The run of text at the current spacing and scale.
   std::shared_ptr<const TTextRun> Run(const QString& text) const;

@@ -490,6 +490,73 @@ TEST_F(TextLayerPaint, UnturnedTilesRepeatWithTheirSizePlusGap) {
   EXPECT_NEAR(brightest, 127, 2);
 }
 
+// A layer whose look holds still is drawn once and then blended in from a stored picture; the
+// stored picture must look like the drawn one and must never outlive a change of the layer.
+TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(TMyTEXT_LAYER&)> setup;
+  };
+  const Case cases[] = {
+      {"plain turned", [](TMyTEXT_LAYER& s) {
+         s.Rotation = 20;
+         s.Shadow = 1;
+       }},
+      {"outlined", [](TMyTEXT_LAYER& s) {
+         s.Stroke = 1;
+         s.StrokeWidth = 3;
+         s.StrokeFill = 1;
+         s.Shadow = 1;
+       }},
+      {"arc", [](TMyTEXT_LAYER& s) {
+         s.ArcText = 1;
+         s.PosX = 50;
+         s.PosY = 50;
+         s.Shadow = 1;
+       }},
+      {"tile", [](TMyTEXT_LAYER& s) {
+         s.TileMode = 1;
+         s.Rotation = 15;
+       }},
+  };
+  for (const Case& c : cases) {
+    TTextLayer layer({"Still standing", "second line"});
+    layer.State.FontSize = 28;
+    layer.State.TextColor = 0xFFFFFF;
+    c.setup(layer.State);
+    const QImage blank = Frame(640, 360);
+    QImage frames[4];
+    for (QImage& f : frames) {
+      f = blank;
+      layer.Paint(f, 1, 0);
+    }
+    EXPECT_GT(CountChanged(frames[0], blank), 300) << c.name;
+    for (int i = 1; i < 4; ++i) EXPECT_LE(MaxChannelDiff(frames[i], frames[0]), 3) << c.name << " frame " << i;
+
+    // A new colour shows at once.
+    layer.State.TextColor = 0x00FF00;
+    QImage recoloured = blank;
+    layer.Paint(recoloured, 1, 0);
+    int red = 0, green = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) {
+        red += qRed(recoloured.pixel(x, y)) > 200;
+        green += qGreen(recoloured.pixel(x, y)) > 200;
+      }
+    EXPECT_EQ(red, 0) << c.name;
+    EXPECT_GT(green, 100) << c.name;
+
+    // So does a new position (tiles fill the frame wherever the layer sits).
+    if (!layer.State.TileMode) {
+      layer.State.PosX += 5;  // 32 pixels
+      QImage moved = blank;
+      layer.Paint(moved, 1, 0);
+      const QRect before = ChangedBox(recoloured, blank), after = ChangedBox(moved, blank);
+      EXPECT_NEAR(after.left() - before.left(), 32, 1) << c.name;
+    }
+  }
+}
+
 TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
   struct Case {
     const char* name;
