@@ -11,6 +11,12 @@
 #include <emmintrin.h>
 #define SW_HAVE_SSE2 1
 #endif
+// GCC and Clang on x86-64 also get AVX2 and AVX-512BW kernels, chosen at run time when the
+// processor has them.
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SW_HAVE_AVX2 1
+#endif
 
 namespace {
 
@@ -116,8 +122,180 @@ inline __m128i Mode16(__m128i sv, __m128i dv) {
 }
 #endif
 
+
+#ifdef SW_HAVE_AVX2
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The 32-byte forms of the SSE2 kernels above. unpack and pack both work per 128-bit half, so
+// the byte order comes out as it went in.
+inline __m256i BlendLanes32(__m256i s16, __m256i d16, __m256i a16) {
+  const __m256i diff = _mm256_slli_epi16(_mm256_sub_epi16(s16, d16), 7);
+  return _mm256_add_epi16(d16, _mm256_mulhi_epi16(_mm256_add_epi16(a16, a16), diff));
+}
+
+inline __m256i Blend32(__m256i sv, __m256i dv, __m256i av) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = BlendLanes32(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                  _mm256_unpacklo_epi8(av, zero));
+  const __m256i hi = BlendLanes32(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                  _mm256_unpackhi_epi8(av, zero));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+inline __m256i Div255x32(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+template <int Mode>
+inline __m256i Mode32(__m256i sv, __m256i dv) {
+  const __m256i zero = _mm256_setzero_si256();
+  if constexpr (Mode == 1) return _mm256_adds_epu8(sv, dv);
+  if constexpr (Mode == 2) return _mm256_subs_epu8(sv, _mm256_xor_si256(dv, _mm256_set1_epi8(-1)));
+  if constexpr (Mode == 5) return _mm256_max_epu8(sv, dv);
+  if constexpr (Mode == 6) return _mm256_min_epu8(sv, dv);
+  if constexpr (Mode == 8) return _mm256_or_si256(_mm256_subs_epu8(sv, dv), _mm256_subs_epu8(dv, sv));
+  if constexpr (Mode == 3 || Mode == 4 || Mode == 7) {
+    __m256i half[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m256i s = k == 0 ? _mm256_unpacklo_epi8(sv, zero) : _mm256_unpackhi_epi8(sv, zero);
+      const __m256i d = k == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
+      const __m256i prod = _mm256_mullo_epi16(s, d);
+      if constexpr (Mode == 3) half[k] = Div255x32(prod);
+      if constexpr (Mode == 4) half[k] = _mm256_sub_epi16(_mm256_add_epi16(s, d), Div255x32(prod));
+      if constexpr (Mode == 7)
+        half[k] = _mm256_and_si256(_mm256_sub_epi16(_mm256_add_epi16(s, d), _mm256_srli_epi16(prod, 7)),
+                                   _mm256_set1_epi16(0xFF));
+    }
+    return _mm256_packus_epi16(half[0], half[1]);
+  }
+  return sv;
+}
+
+// Blends the leading multiple of 32 bytes; returns how many bytes it did.
+int BlendRowAvx2(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
+  const __m256i subv = _mm256_set1_epi8(static_cast<char>(sub));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Blend32(sv, dv, _mm256_subs_epu8(mv, subv)));
+  }
+  return i;
+}
+
+template <int Mode>
+int ModeBlendRowAvx2(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
+  const __m256i subv = _mm256_set1_epi8(static_cast<char>(sub));
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i rv = Mode32<Mode>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), dv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), rv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Blend32(rv, dv, _mm256_subs_epu8(mv, subv)));
+  }
+  return i;
+}
+
+#pragma GCC pop_options
+
+bool HasAvx512bw() {
+  static const bool has = __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512bw")
+
+// The 64-byte forms, same arithmetic again.
+inline __m512i BlendLanes64(__m512i s16, __m512i d16, __m512i a16) {
+  const __m512i diff = _mm512_slli_epi16(_mm512_sub_epi16(s16, d16), 7);
+  return _mm512_add_epi16(d16, _mm512_mulhi_epi16(_mm512_add_epi16(a16, a16), diff));
+}
+
+inline __m512i Blend64(__m512i sv, __m512i dv, __m512i av) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lo = BlendLanes64(_mm512_unpacklo_epi8(sv, zero), _mm512_unpacklo_epi8(dv, zero),
+                                  _mm512_unpacklo_epi8(av, zero));
+  const __m512i hi = BlendLanes64(_mm512_unpackhi_epi8(sv, zero), _mm512_unpackhi_epi8(dv, zero),
+                                  _mm512_unpackhi_epi8(av, zero));
+  return _mm512_packus_epi16(lo, hi);
+}
+
+inline __m512i Div255x64(__m512i x) {
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+template <int Mode>
+inline __m512i Mode64(__m512i sv, __m512i dv) {
+  const __m512i zero = _mm512_setzero_si512();
+  if constexpr (Mode == 1) return _mm512_adds_epu8(sv, dv);
+  if constexpr (Mode == 2) return _mm512_subs_epu8(sv, _mm512_xor_si512(dv, _mm512_set1_epi8(-1)));
+  if constexpr (Mode == 5) return _mm512_max_epu8(sv, dv);
+  if constexpr (Mode == 6) return _mm512_min_epu8(sv, dv);
+  if constexpr (Mode == 8) return _mm512_or_si512(_mm512_subs_epu8(sv, dv), _mm512_subs_epu8(dv, sv));
+  if constexpr (Mode == 3 || Mode == 4 || Mode == 7) {
+    __m512i half[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m512i s = k == 0 ? _mm512_unpacklo_epi8(sv, zero) : _mm512_unpackhi_epi8(sv, zero);
+      const __m512i d = k == 0 ? _mm512_unpacklo_epi8(dv, zero) : _mm512_unpackhi_epi8(dv, zero);
+      const __m512i prod = _mm512_mullo_epi16(s, d);
+      if constexpr (Mode == 3) half[k] = Div255x64(prod);
+      if constexpr (Mode == 4) half[k] = _mm512_sub_epi16(_mm512_add_epi16(s, d), Div255x64(prod));
+      if constexpr (Mode == 7)
+        half[k] = _mm512_and_si512(_mm512_sub_epi16(_mm512_add_epi16(s, d), _mm512_srli_epi16(prod, 7)),
+                                   _mm512_set1_epi16(0xFF));
+    }
+    return _mm512_packus_epi16(half[0], half[1]);
+  }
+  return sv;
+}
+
+int BlendRowAvx512(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
+  const __m512i subv = _mm512_set1_epi8(static_cast<char>(sub));
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i sv = _mm512_loadu_si512(s + i);
+    const __m512i mv = _mm512_loadu_si512(m + i);
+    const __m512i dv = _mm512_loadu_si512(d + i);
+    _mm512_storeu_si512(d + i, Blend64(sv, dv, _mm512_subs_epu8(mv, subv)));
+  }
+  return i;
+}
+
+template <int Mode>
+int ModeBlendRowAvx512(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
+  const __m512i subv = _mm512_set1_epi8(static_cast<char>(sub));
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i mv = _mm512_loadu_si512(m + i);
+    const __m512i dv = _mm512_loadu_si512(d + i);
+    const __m512i rv = Mode64<Mode>(_mm512_loadu_si512(s + i), dv);
+    _mm512_storeu_si512(s + i, rv);
+    _mm512_storeu_si512(d + i, Blend64(rv, dv, _mm512_subs_epu8(mv, subv)));
+  }
+  return i;
+}
+
+#pragma GCC pop_options
+#endif
+
+// Level 0: SSE2 (or plain code), 1: AVX2 first, 2: AVX-512BW first; each level leaves the
+// rest of the row to the narrower ones.
+template <int Level>
 void BlendRow(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   int i = 0;
+#ifdef SW_HAVE_AVX2
+  if constexpr (Level >= 2) i = BlendRowAvx512(s, m, d, n, sub);
+  if constexpr (Level >= 1) i += BlendRowAvx2(s + i, m + i, d + i, n - i, sub);
+#endif
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
   for (; i + 16 <= n; i += 16) {
@@ -131,9 +309,13 @@ void BlendRow(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   for (; i < n; ++i) d[i] = BlendChannel(table, d[i], s[i], m[i] - sub);
 }
 
-template <int Mode>
+template <int Level, int Mode>
 void ModeBlendRow(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   int i = 0;
+#ifdef SW_HAVE_AVX2
+  if constexpr (Level >= 2) i = ModeBlendRowAvx512<Mode>(s, m, d, n, sub);
+  if constexpr (Level >= 1) i += ModeBlendRowAvx2<Mode>(s + i, m + i, d + i, n - i, sub);
+#endif
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
   for (; i + 16 <= n; i += 16) {
@@ -152,10 +334,29 @@ void ModeBlendRow(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   }
 }
 
+using BlendRowFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, int, int);
 using ModeRowFn = void (*)(uint8_t*, const uint8_t*, uint8_t*, int, int);
-constexpr ModeRowFn kModeRows[9] = {ModeBlendRow<0>, ModeBlendRow<1>, ModeBlendRow<2>,
-                                    ModeBlendRow<3>, ModeBlendRow<4>, ModeBlendRow<5>,
-                                    ModeBlendRow<6>, ModeBlendRow<7>, ModeBlendRow<8>};
+
+struct RowKernels {
+  BlendRowFn blend;
+  ModeRowFn modes[9];
+};
+
+template <int Level>
+constexpr RowKernels kKernels = {BlendRow<Level>,
+                                 {ModeBlendRow<Level, 0>, ModeBlendRow<Level, 1>, ModeBlendRow<Level, 2>,
+                                  ModeBlendRow<Level, 3>, ModeBlendRow<Level, 4>, ModeBlendRow<Level, 5>,
+                                  ModeBlendRow<Level, 6>, ModeBlendRow<Level, 7>, ModeBlendRow<Level, 8>}};
+
+// The widest kernels this processor runs, picked once.
+const RowKernels& Kernels() {
+#ifdef SW_HAVE_AVX2
+  static const RowKernels& picked = HasAvx512bw() ? kKernels<2> : HasAvx2() ? kKernels<1> : kKernels<0>;
+  return picked;
+#else
+  return kKernels<0>;
+#endif
+}
 
 // --- Rotated blends ---
 
@@ -166,6 +367,168 @@ inline int Sample(int p00, int p10, int p01, int p11, double tx, double ty) {
   return std::clamp(RoundToInt(top + ty * (bottom - top)), 0, 255);
 }
 
+struct RotatedSource {
+  const TFastBMP& src;
+  const TFastBMP& mask;
+  int we, he;  // where source and mask both have pixels
+  int sub;     // 255 - opacity
+  const int32_t* table;
+};
+
+// The blend of one destination pixel from the source position (u, v).
+template <int Mode>
+inline void RotatedPixel(const RotatedSource& rs, uint8_t* dp, double u, double v) {
+  const int iu = RoundToInt(u), iv = RoundToInt(v);
+  if (iu < 0 || iu >= rs.we || iv < 0 || iv >= rs.he) return;
+  const int iu1 = std::min(iu + 1, rs.we - 1), iv1 = std::min(iv + 1, rs.he - 1);
+  const double tx = u - iu, ty = v - iv;
+  const uint8_t* s0 = rs.src.Row(iv);
+  const uint8_t* s1 = rs.src.Row(iv1);
+  const uint8_t* m0 = rs.mask.Row(iv);
+  const uint8_t* m1 = rs.mask.Row(iv1);
+  const int c0 = iu * 3, c1 = iu1 * 3;
+  for (int c = 0; c < 3; ++c) {
+    const int a = Sample(m0[c0 + c], m0[c1 + c], m1[c0 + c], m1[c1 + c], tx, ty) - rs.sub;
+    if (a <= 0) continue;
+    int value = Sample(s0[c0 + c], s0[c1 + c], s1[c0 + c], s1[c1 + c], tx, ty);
+    if constexpr (Mode >= 0) value = BlendModeResult(Mode, value, dp[c]);
+    dp[c] = BlendChannel(rs.table, dp[c], value, a);
+  }
+}
+
+// Values t with lo <= a * t + b <= hi, widened by a pixel on each side.
+struct Range {
+  double lo, hi;
+};
+Range Solve(double a, double b, double lo, double hi) {
+  if (std::fabs(a) < 1e-9) {
+    // Nearly constant along the row: all or nothing.
+    if (b >= lo - 1 && b <= hi + 1) return {-HUGE_VAL, HUGE_VAL};
+    return {HUGE_VAL, -HUGE_VAL};
+  }
+  const double t1 = (lo - b) / a, t2 = (hi - b) / a;
+  return {std::min(t1, t2) - 1, std::max(t1, t2) + 1};
+}
+
+#ifdef SW_HAVE_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// Samples source and mask for the four destination pixels whose hx * cs and hx * sn start at
+// hxcs / hxsn, with the same operations as Sample, one pixel per lane. Gives false, touching
+// nothing, when a pixel falls outside the source or a 4-byte read could pass a buffer's end;
+// the caller then takes the pixels one by one.
+inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn, double hycs,
+                       double offU, double offV, __m128i values[3], __m128i alphas[3]) {
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+  const __m256d u = _mm256_add_pd(
+      _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(hxcs), _mm256_set1_pd(hysn)), one), two),
+      _mm256_set1_pd(offU));
+  const __m256d v = _mm256_add_pd(
+      _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(hxsn), _mm256_set1_pd(hycs)), one), two),
+      _mm256_set1_pd(offV));
+  const __m256d ru = _mm256_round_pd(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d rv = _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d inside = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(ru, zero, _CMP_GE_OQ), _mm256_cmp_pd(ru, _mm256_set1_pd(rs.we - 1), _CMP_LE_OQ)),
+      _mm256_and_pd(_mm256_cmp_pd(rv, zero, _CMP_GE_OQ), _mm256_cmp_pd(rv, _mm256_set1_pd(rs.he - 1), _CMP_LE_OQ)));
+  if (_mm256_movemask_pd(inside) != 0xF) return false;
+
+  const __m128i iu = _mm256_cvttpd_epi32(ru), iv = _mm256_cvttpd_epi32(rv);
+  const __m128i iu1 = _mm_min_epi32(_mm_add_epi32(iu, _mm_set1_epi32(1)), _mm_set1_epi32(rs.we - 1));
+  const __m128i iv1 = _mm_min_epi32(_mm_add_epi32(iv, _mm_set1_epi32(1)), _mm_set1_epi32(rs.he - 1));
+  const __m256d tx = _mm256_sub_pd(u, ru), ty = _mm256_sub_pd(v, rv);
+  const __m128i three = _mm_set1_epi32(3);
+  const __m128i cu0 = _mm_mullo_epi32(iu, three), cu1 = _mm_mullo_epi32(iu1, three);
+
+  const TFastBMP* bitmaps[2] = {&rs.src, &rs.mask};
+  __m128i* outs[2] = {values, alphas};
+  for (int b = 0; b < 2; ++b) {
+    const TFastBMP& bmp = *bitmaps[b];
+    const __m128i stride = _mm_set1_epi32(bmp.RowSize());
+    const __m128i r0 = _mm_mullo_epi32(iv, stride), r1 = _mm_mullo_epi32(iv1, stride);
+    const __m128i o00 = _mm_add_epi32(r0, cu0), o10 = _mm_add_epi32(r0, cu1);
+    const __m128i o01 = _mm_add_epi32(r1, cu0), o11 = _mm_add_epi32(r1, cu1);
+    // o11 is the largest offset of each lane; its 4-byte read must stay inside the buffer.
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(bmp.Size()) - 4);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(o11, limit)) != 0) return false;
+    const int* base = reinterpret_cast<const int*>(bmp.Bits());
+    const __m128i g00 = _mm_i32gather_epi32(base, o00, 1), g10 = _mm_i32gather_epi32(base, o10, 1);
+    const __m128i g01 = _mm_i32gather_epi32(base, o01, 1), g11 = _mm_i32gather_epi32(base, o11, 1);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    for (int c = 0; c < 3; ++c) {
+      const __m128i shift = _mm_cvtsi32_si128(8 * c);
+      const __m256d p00 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g00, shift), byteMask));
+      const __m256d p10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g10, shift), byteMask));
+      const __m256d p01 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g01, shift), byteMask));
+      const __m256d p11 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g11, shift), byteMask));
+      const __m256d top = _mm256_add_pd(p00, _mm256_mul_pd(tx, _mm256_sub_pd(p10, p00)));
+      const __m256d bottom = _mm256_add_pd(p01, _mm256_mul_pd(tx, _mm256_sub_pd(p11, p01)));
+      const __m256d value = _mm256_add_pd(top, _mm256_mul_pd(ty, _mm256_sub_pd(bottom, top)));
+      // Rounds to nearest even like the scalar path; the clamp keeps 0..255.
+      const __m128i rounded = _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(value), _mm_setzero_si128()), byteMask);
+      outs[b][c] = rounded;
+    }
+  }
+  return true;
+}
+
+// The blend mode on four 32-bit lanes, same integer results as BlendModeResult.
+template <int Mode>
+inline __m128i ModeFour(__m128i s, __m128i d) {
+  const __m128i sum = _mm_add_epi32(s, d);
+  if constexpr (Mode == 1) return _mm_min_epi32(sum, _mm_set1_epi32(255));
+  if constexpr (Mode == 2) return _mm_max_epi32(_mm_sub_epi32(sum, _mm_set1_epi32(255)), _mm_setzero_si128());
+  if constexpr (Mode == 3 || Mode == 4) {
+    // floor(x / 255) = (x * 0x8081) >> 23 for x <= 65025; the product stays below 2^31.
+    const __m128i q = _mm_srli_epi32(_mm_mullo_epi32(_mm_mullo_epi32(s, d), _mm_set1_epi32(0x8081)), 23);
+    if constexpr (Mode == 3) return q;
+    return _mm_sub_epi32(sum, q);
+  }
+  if constexpr (Mode == 5) return _mm_max_epi32(s, d);
+  if constexpr (Mode == 6) return _mm_min_epi32(s, d);
+  if constexpr (Mode == 7)
+    return _mm_and_si128(_mm_sub_epi32(sum, _mm_srli_epi32(_mm_mullo_epi32(s, d), 7)), _mm_set1_epi32(0xFF));
+  if constexpr (Mode == 8) return _mm_abs_epi32(_mm_sub_epi32(s, d));
+  return s;
+}
+
+// Four destination pixels x..x+3 of a row in one go; false when SampleFour declines.
+template <int Mode>
+bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const double* hxsn, double hysn,
+                 double hycs, double offU, double offV) {
+  __m128i values[3], alphas[3];
+  if (!SampleFour(rs, hxcs, hxsn, hysn, hycs, offU, offV, values, alphas)) return false;
+  alignas(16) uint8_t bytes[16] = {};
+  std::memcpy(bytes, dp, 12);  // B G R of four pixels
+  const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i sub = _mm_set1_epi32(rs.sub);
+  __m128i out = _mm_setzero_si128();
+  for (int c = 0; c < 3; ++c) {
+    const char z = -1;
+    const __m128i gather = _mm_setr_epi8(static_cast<char>(c), z, z, z, static_cast<char>(3 + c), z, z, z,
+                                         static_cast<char>(6 + c), z, z, z, static_cast<char>(9 + c), z, z, z);
+    const __m128i d = _mm_shuffle_epi8(packed, gather);
+    __m128i value = values[c];
+    if constexpr (Mode >= 0) value = ModeFour<Mode>(value, d);
+    const __m128i a = _mm_max_epi32(_mm_sub_epi32(alphas[c], sub), _mm_setzero_si128());
+    // d + floor(a * (value - d) / 256): the arithmetic shift floors.
+    const __m128i r = _mm_add_epi32(d, _mm_srai_epi32(_mm_mullo_epi32(a, _mm_sub_epi32(value, d)), 8));
+    // Byte 0 of each lane back to byte 3i + c.
+    const __m128i back = c == 0   ? _mm_setr_epi8(0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z, z)
+                         : c == 1 ? _mm_setr_epi8(z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z)
+                                  : _mm_setr_epi8(z, z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z);
+    out = _mm_or_si128(out, _mm_shuffle_epi8(r, back));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
+  std::memcpy(dp, bytes, 12);
+  return true;
+}
+
+#pragma GCC pop_options
+#endif
+
 // Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first.
 template <int Mode>
 void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
@@ -173,11 +536,11 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
   if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty() || !std::isfinite(angleDeg)) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;  // every alpha is 0
-  const int sub = 255 - opacity;
   const int w = src.Width(), h = src.Height();
   const int dw = dst.Width(), dh = dst.Height();
-  // Pixels are sampled only where source and mask both exist.
-  const int we = std::min(w, mask.Width()), he = std::min(h, mask.Height());
+  const RotatedSource rs{src, mask, std::min(w, mask.Width()), std::min(h, mask.Height()), 255 - opacity,
+                         Table().cells.data() + 255};
+  const int we = rs.we, he = rs.he;
 
   const double r = -angleDeg * kPi / 180;
   const double sn = std::sin(r), cs = std::cos(r);
@@ -186,8 +549,8 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
 
   // The destination rectangle the turned source can reach: the corners of the accepted
   // (u, v) range [-0.5, we - 0.5] x [-0.5, he - 0.5] mapped back, plus a margin far above any
-  // rounding error. Pixels outside it fail the bounds test below anyway, so skipping them
-  // changes nothing.
+  // rounding error. Pixels outside it fail the bounds test anyway, so skipping them changes
+  // nothing; the same holds for the per-row spans below.
   double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
   for (const double uu : {-0.5, we - 0.5}) {
     for (const double vv : {-0.5, he - 0.5}) {
@@ -207,40 +570,48 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
   if (x0 >= x1 || y0 >= y1) return;
 
   // hx * cs and hx * sn depend on the column only: the same products the per-pixel formula
-  // forms, computed once.
-  std::vector<double> hxcs(static_cast<std::size_t>(x1 - x0)), hxsn(hxcs.size());
+  // forms, computed once (padded so four-wide reads past the span stay inside).
+  const std::size_t span = static_cast<std::size_t>(x1 - x0);
+  std::vector<double> hxcs(span + 4), hxsn(span + 4);
   for (int x = x0; x < x1; ++x) {
     const double hx = static_cast<double>(2 * (int64_t{x} - px) + 1);
     hxcs[static_cast<std::size_t>(x - x0)] = hx * cs;
     hxsn[static_cast<std::size_t>(x - x0)] = hx * sn;
   }
-  const int32_t* table = Table().cells.data() + 255;
+#ifdef SW_HAVE_AVX2
+  const bool wide = HasAvx2();
+#endif
 
   for (int y = y0; y < y1; ++y) {
     const double hy = static_cast<double>(2 * (int64_t{y} - py) + 1);
     const double hysn = hy * sn, hycs = hy * cs;
+    // Along the row u and v are about (x - px + 0.5) * cs + bu and (x - px + 0.5) * sn + bv.
+    const Range ru = Solve(cs, (-hysn - 1) / 2 + offU, -0.5, we - 0.5);
+    const Range rv = Solve(sn, (hycs - 1) / 2 + offV, -0.5, he - 0.5);
+    const double tlo = std::max(ru.lo, rv.lo) + px - 0.5, thi = std::min(ru.hi, rv.hi) + px - 0.5;
+    if (!(tlo <= thi)) continue;
+    const int xa = static_cast<int>(std::clamp(std::floor(tlo) - 1, double(x0), double(x1)));
+    const int xb = static_cast<int>(std::clamp(std::ceil(thi) + 2, double(x0), double(x1)));
     uint8_t* drow = dst.Row(y);
-    for (int x = x0; x < x1; ++x) {
+    int x = xa;
+#ifdef SW_HAVE_AVX2
+    if (wide) {
+      for (; x + 4 <= xb; x += 4) {
+        const std::size_t k = static_cast<std::size_t>(x - x0);
+        if (RotatedFour<Mode>(rs, drow + x * 3, &hxcs[k], &hxsn[k], hysn, hycs, offU, offV)) continue;
+        for (int i = 0; i < 4; ++i) {
+          const double u = (hxcs[k + i] - hysn - 1) / 2 + offU;
+          const double v = (hxsn[k + i] + hycs - 1) / 2 + offV;
+          RotatedPixel<Mode>(rs, drow + (x + i) * 3, u, v);
+        }
+      }
+    }
+#endif
+    for (; x < xb; ++x) {
       const std::size_t k = static_cast<std::size_t>(x - x0);
       const double u = (hxcs[k] - hysn - 1) / 2 + offU;
       const double v = (hxsn[k] + hycs - 1) / 2 + offV;
-      const int iu = RoundToInt(u), iv = RoundToInt(v);
-      if (iu < 0 || iu >= we || iv < 0 || iv >= he) continue;
-      const int iu1 = std::min(iu + 1, we - 1), iv1 = std::min(iv + 1, he - 1);
-      const double tx = u - iu, ty = v - iv;
-      const uint8_t* s0 = src.Row(iv);
-      const uint8_t* s1 = src.Row(iv1);
-      const uint8_t* m0 = mask.Row(iv);
-      const uint8_t* m1 = mask.Row(iv1);
-      const int c0 = iu * 3, c1 = iu1 * 3;
-      uint8_t* dp = drow + x * 3;
-      for (int c = 0; c < 3; ++c) {
-        const int a = Sample(m0[c0 + c], m0[c1 + c], m1[c0 + c], m1[c1 + c], tx, ty) - sub;
-        if (a <= 0) continue;
-        int value = Sample(s0[c0 + c], s0[c1 + c], s1[c0 + c], s1[c1 + c], tx, ty);
-        if constexpr (Mode >= 0) value = BlendModeResult(Mode, value, dp[c]);
-        dp[c] = BlendChannel(table, dp[c], value, a);
-      }
+      RotatedPixel<Mode>(rs, drow + x * 3, u, v);
     }
   }
 }
@@ -354,9 +725,10 @@ void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opa
   const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()), std::min(src.Height(), mask.Height()),
                                       dst.Width(), dst.Height(), x, y);
   if (o.Empty()) return;
+  const BlendRowFn row = Kernels().blend;
   const int n = (o.i1 - o.i0) * 3;
   for (int j = o.j0; j < o.j1; ++j)
-    BlendRow(src.Pixel(o.i0, j), mask.Pixel(o.i0, j), dst.Pixel(x + o.i0, y + j), n, 255 - opacity);
+    row(src.Pixel(o.i0, j), mask.Pixel(o.i0, j), dst.Pixel(x + o.i0, y + j), n, 255 - opacity);
 }
 
 void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y, int mode) {
@@ -365,7 +737,7 @@ void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opaci
   const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()), std::min(src.Height(), mask.Height()),
                                       dst.Width(), dst.Height(), x, y);
   if (o.Empty()) return;
-  const ModeRowFn row = kModeRows[mode >= 0 && mode <= 8 ? mode : 0];
+  const ModeRowFn row = Kernels().modes[mode >= 0 && mode <= 8 ? mode : 0];
   const int n = (o.i1 - o.i0) * 3;
   for (int j = o.j0; j < o.j1; ++j)
     row(src.Pixel(o.i0, j), mask.Pixel(o.i0, j), dst.Pixel(x + o.i0, y + j), n, 255 - opacity);
