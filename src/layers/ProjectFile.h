@@ -1,0 +1,34 @@
+#pragma once
+
+#include "layers/LayerList.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// A saved watermark design: the layers in stacking order (index 0 first) plus the effect and
+// output sections, which this module carries without reading them (their owners fill and read
+// them). Stored as JSON, format version 1.
+struct TProject {
+  TLayerList Layers;
+  QJsonObject effects;
+  QJsonObject output;
+};
+
+// The newest project format this program writes and reads.
+inline constexpr int kProjectVersion = 1;
+
+// The design as JSON. Picture file names that lie below projectDir are stored relative to it.
+QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir);
+
+// Reads a design from JSON into out. On failure returns false with a message in *error and
+// leaves out untouched. Unknown keys are ignored and values outside their ranges clamped.
+// A picture that cannot be found adds a text to *warnings; its layer keeps the default picture.
+bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProject& out, QString* error,
+                     QStringList* warnings);
+
+// Writes the project file atomically (an existing file is replaced only by a complete one).
+bool SaveProject(const TProject& project, const QString& path, QString* error);
+// Reads a project file; the same contract as ProjectFromJson.
+bool LoadProject(const QString& path, TProject& out, QString* error, QStringList* warnings);

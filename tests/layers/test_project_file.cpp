@@ -1,0 +1,224 @@
+// Project files: a saved design reloads identically; bad files are refused and change nothing.
+#include "layers/ImageLayer.h"
+#include "layers/ProjectFile.h"
+#include "layers/SignLayer.h"
+#include "layers/TextLayer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kSec = 1000000;
+
+// A design with one layer of each kind, every kind with keys and non-default values.
+TProject SampleProject(const QString& picturePath) {
+  TProject p;
+  auto shape = std::make_unique<TSignLayer>(kShapeCurve);
+  shape->State.Points = {MakeFixedPoint(10.5, 20.25), MakeFixedPoint(30, 40), MakeFixedPoint(-5, 7.125)};
+  shape->State.LineColor = 0x102030;
+  shape->State.FillColor = -1;
+  shape->State.Arrow = 1;
+  shape->State.ArrowSize = 12;
+  shape->State.Rotation = 45;
+  shape->State.AppliedRotation = 45;
+  shape->State.KeyTime = 2 * kSec;
+  shape->AddKey();
+  shape->State.KeyTime = 0;
+  shape->State.Opacity = 17;
+  shape->AddKey();
+  shape->SortKeys();
+  shape->Visible = 0;
+  p.Layers.InsertFront(std::move(shape));
+
+  auto picture = std::make_unique<TImageLayer>(DefaultPicture(), picturePath, DefaultPictureMask());
+  picture->State.PosX = 12.345678901234;
+  picture->State.WidthPct = 150;
+  picture->State.BlendMode = 7;
+  picture->State.TileMode = 1;
+  picture->State.TileGap = 9;
+  picture->State.Rotation = 1234567890123LL;
+  picture->KeepLoop = 0;
+  picture->State.KeyTime = 500000;
+  picture->AddKey();
+  p.Layers.InsertFront(std::move(picture));
+
+  auto text = std::make_unique<TTextLayer>(QStringList{"Hello", "", "wörld ✓"});
+  text->State.FontName = "DejaVu Sans";
+  text->State.TextColor = 0xABCDEF;
+  text->State.AlignLeft = 0;
+  text->State.AlignRight = 1;
+  text->State.Scrolling = 1;
+  text->State.ScrollSpeed = 12.5;
+  text->State.ArcStart = -100;
+  text->State.KeyTime = 9007199254740993LL;  // beyond a double's exact range
+  text->AddKey();
+  text->State.SelKey = 0;
+  p.Layers.InsertFront(std::move(text));
+
+  p.effects = QJsonObject{{"EffMirror", 1}, {"EffBlur", 3}};
+  p.output = QJsonObject{{"format", "mp4"}};
+  return p;
+}
+
+// The saved form is the comparison: two designs are the same when they save the same.
+QByteArray Saved(const TProject& p, const QString& dir) { return ProjectToJson(p, dir).toJson(); }
+
+TEST(ProjectFile, SavedDesignReloadsIdentically) {
+  TestDir dir;
+  QImage png(4, 4, QImage::Format_ARGB32);
+  png.fill(qRgba(1, 2, 3, 200));
+  QDir(dir.path()).mkpath("art");
+  ASSERT_TRUE(png.save(dir.file("art/logo.png")));
+  const TProject original = SampleProject(dir.file("art/logo.png"));
+  ASSERT_TRUE(SaveProject(original, dir.file("design.swp"), nullptr));
+
+  TProject loaded;
+  QString error;
+  QStringList warnings;
+  ASSERT_TRUE(LoadProject(dir.file("design.swp"), loaded, &error, &warnings)) << error.toStdString();
+  EXPECT_TRUE(warnings.isEmpty());
+  EXPECT_EQ(Saved(loaded, dir.path()), Saved(original, dir.path()));
+
+  ASSERT_EQ(loaded.Layers.Count(), 3);
+  const auto* text = dynamic_cast<const TTextLayer*>(loaded.Layers.At(0));
+  const auto* picture = dynamic_cast<const TImageLayer*>(loaded.Layers.At(1));
+  const auto* shape = dynamic_cast<const TSignLayer*>(loaded.Layers.At(2));
+  ASSERT_TRUE(text && picture && shape);
+  EXPECT_EQ(text->Lines, (QStringList{"Hello", "", "wörld ✓"}));
+  EXPECT_EQ(text->Keys.at(0)->KeyTime, 9007199254740993LL);
+  EXPECT_EQ(text->LastKey, text->Keys.back().get());
+  EXPECT_EQ(picture->Picture.Width(), 4) << "the picture comes from its file";
+  EXPECT_EQ(picture->State.Rotation, 1234567890123LL);
+  EXPECT_EQ(shape->Visible, 0);
+  EXPECT_EQ(shape->ShapeKind, kShapeCurve);
+  EXPECT_EQ(shape->State.Points[2].Y, MakeFixedPoint(0, 7.125).Y);
+  EXPECT_EQ(shape->State.FillColor, -1);
+  EXPECT_EQ(shape->Keys.size(), 2u);
+  EXPECT_EQ(loaded.effects.value("EffBlur").toInt(), 3);
+  EXPECT_EQ(loaded.output.value("format").toString(), "mp4");
+
+  // The picture below the project folder is stored relative to it.
+  const QJsonObject root = ProjectToJson(original, dir.path()).object();
+  EXPECT_EQ(root["layers"].toArray()[1].toObject()["FileName"].toString(), "art/logo.png");
+  EXPECT_EQ(root["version"].toInt(), 1);
+}
+
+TEST(ProjectFile, MovedProjectFolderStillFindsItsPicture) {
+  TestDir a, b;
+  QImage png(3, 2, QImage::Format_RGB32);
+  png.fill(qRgb(9, 9, 9));
+  ASSERT_TRUE(png.save(a.file("logo.png")));
+  ASSERT_TRUE(SaveProject(SampleProject(a.file("logo.png")), a.file("p.swp"), nullptr));
+  ASSERT_TRUE(QFile::copy(a.file("p.swp"), b.file("p.swp")));
+  ASSERT_TRUE(QFile::copy(a.file("logo.png"), b.file("logo.png")));
+  ASSERT_TRUE(QFile::remove(a.file("logo.png")));
+  TProject loaded;
+  QStringList warnings;
+  ASSERT_TRUE(LoadProject(b.file("p.swp"), loaded, nullptr, &warnings));
+  EXPECT_TRUE(warnings.isEmpty());
+  EXPECT_EQ(dynamic_cast<const TImageLayer*>(loaded.Layers.At(1))->Picture.Width(), 3);
+}
+
+TEST(ProjectFile, MissingPictureWarnsAndKeepsTheDefault) {
+  TestDir dir;
+  ASSERT_TRUE(SaveProject(SampleProject(dir.file("gone.png")), dir.file("p.swp"), nullptr));
+  TProject loaded;
+  QStringList warnings;
+  ASSERT_TRUE(LoadProject(dir.file("p.swp"), loaded, nullptr, &warnings));
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings[0].contains("gone.png")) << warnings[0].toStdString();
+  const auto* picture = dynamic_cast<const TImageLayer*>(loaded.Layers.At(1));
+  EXPECT_EQ(picture->Picture.Width(), DefaultPicture().Width());
+}
+
+struct RejectCase {
+  const char* name;
+  QByteArray json;
+  const char* expectInMessage;
+};
+
+TEST(ProjectFile, BadFilesAreRefusedAndTheDesignIsKept) {
+  const RejectCase cases[] = {
+      {"not json", "{ \"format\": ", "damaged"},
+      {"not an object", "[1, 2]", "not a Stampwise project"},
+      {"no format", R"({"version": 1, "layers": []})", "not a Stampwise project"},
+      {"newer", R"({"format": "Stampwise project", "version": 2, "layers": []})", "newer version"},
+      {"unknown kind", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "video", "state": {}}]})",
+       "unknown layer kind"},
+      {"wrong type", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "text", "state": {"PosX": "left"}}]})",
+       "\"PosX\""},
+      {"no state", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape"}]})", "\"state\""},
+      {"bad colour", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"LineColor": "red"}}]})",
+       "\"LineColor\""},
+      {"bad point", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1]]}}]})",
+       "\"Points\""},
+      {"key point count", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1,2],[3,4]]}, "keys": [{"Points": [[1,2]]}]}]})",
+       "number of points"},
+      {"layers not a list", R"({"format": "Stampwise project", "version": 1, "layers": {}})", "\"layers\""},
+  };
+  TestDir dir;
+  for (const auto& c : cases) {
+    QFile f(dir.file("bad.swp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.json);
+    f.close();
+    TProject current = SampleProject(QString());
+    const QByteArray before = Saved(current, dir.path());
+    QString error;
+    EXPECT_FALSE(LoadProject(dir.file("bad.swp"), current, &error, nullptr)) << c.name;
+    EXPECT_TRUE(error.contains(c.expectInMessage)) << c.name << ": " << error.toStdString();
+    EXPECT_EQ(Saved(current, dir.path()), before) << c.name;
+  }
+  TProject current;
+  QString error;
+  EXPECT_FALSE(LoadProject(dir.file("absent.swp"), current, &error, nullptr));
+  EXPECT_TRUE(error.contains("absent.swp"));
+}
+
+TEST(ProjectFile, OutOfRangeValuesAreClampedAndUnknownKeysIgnored) {
+  const QByteArray json = R"({"format": "Stampwise project", "version": 1, "future": true, "layers": [
+    {"kind": "text", "lines": ["a"], "state": {"Opacity": 999, "ScaleW": 0, "ScrollSpeed": 1000, "TileMode": 5,
+      "AlignLeft": 1, "AlignRight": 1, "Stroke": 1, "ArcText": 1, "Glow": 3}},
+    {"kind": "picture", "state": {"WidthPct": 5000, "BlendMode": -3, "Opacity": -1}},
+    {"kind": "shape", "ShapeKind": 9, "state": {"LineWidth": 0, "ArrowSize": 5000, "Points": [[100000, -5]]}}]})";
+  TProject p;
+  QString error;
+  ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, nullptr)) << error.toStdString();
+  const auto* text = dynamic_cast<const TTextLayer*>(p.Layers.At(0));
+  EXPECT_EQ(text->State.Opacity, 255);
+  EXPECT_EQ(text->State.ScaleW, 1);
+  EXPECT_EQ(text->State.ScrollSpeed, 100);
+  EXPECT_EQ(text->State.TileMode, 1);
+  EXPECT_EQ(text->State.AlignLeft + text->State.AlignCenter + text->State.AlignRight, 1);
+  EXPECT_FALSE(text->State.Stroke && text->State.ArcText);
+  const auto* picture = dynamic_cast<const TImageLayer*>(p.Layers.At(1));
+  EXPECT_EQ(picture->State.WidthPct, 200);
+  EXPECT_EQ(picture->State.BlendMode, 0);
+  EXPECT_EQ(picture->State.Opacity, 0);
+  const auto* shape = dynamic_cast<const TSignLayer*>(p.Layers.At(2));
+  EXPECT_EQ(shape->ShapeKind, kShapeEllipse);
+  EXPECT_EQ(shape->State.LineWidth, 1);
+  EXPECT_EQ(shape->State.ArrowSize, 1000);
+  EXPECT_EQ(shape->State.Points[0].X, MakeFixedPoint(32767, 0).X);
+}
+
+TEST(ProjectFile, SavingNeverLeavesAHalfWrittenFile) {
+  TestDir dir;
+  TProject p = SampleProject(QString());
+  QString error;
+  EXPECT_FALSE(SaveProject(p, dir.file("no/such/folder/p.swp"), &error));
+  EXPECT_TRUE(error.contains("p.swp"));
+  ASSERT_TRUE(SaveProject(p, dir.file("p.swp"), &error));
+  p.Layers.Remove(0);
+  ASSERT_TRUE(SaveProject(p, dir.file("p.swp"), &error));
+  TProject loaded;
+  ASSERT_TRUE(LoadProject(dir.file("p.swp"), loaded, &error, nullptr));
+  EXPECT_EQ(loaded.Layers.Count(), 2);
+}
+
+}  // namespace
