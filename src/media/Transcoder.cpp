@@ -182,7 +182,7 @@ class Transcoder {
 
     v_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v_.inIndex < 0)
-      Throw(QStringLiteral("No video stream in input file \"%1\"").arg(in_));
+      Throw(QStringLiteral("Cannot convert \"%1\": the file has no video stream").arg(in_));
     v_.ist = ic_->streams[v_.inIndex];
     a_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_AUDIO, -1, v_.inIndex, nullptr, 0);
     if (a_.inIndex >= 0) a_.ist = ic_->streams[a_.inIndex];
@@ -220,7 +220,7 @@ class Transcoder {
     QFileInfo inInfo(in_), outInfo(out_);
     if (inInfo.exists() && outInfo.exists() &&
         inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
-      Throw(QStringLiteral("Output file \"%1\" is the input file").arg(out_));
+      Throw(QStringLiteral("Cannot write output file \"%1\": it is the input file").arg(out_));
 
     const QByteArray outName = out_.toUtf8();
     AVFormatContext* raw = nullptr;
@@ -846,7 +846,7 @@ class Transcoder {
       encode(a_.enc.get(), a_.ost, nullptr);
     }
     if (!headerWritten_)
-      Throw(QStringLiteral("No video frame could be decoded from \"%1\"").arg(in_));
+      Throw(QStringLiteral("Cannot decode \"%1\": not one video frame could be decoded").arg(in_));
     int ret = av_write_trailer(oc_.get());
     if (ret < 0) Throw(QStringLiteral("Cannot finish output file"), out_, ret);
     if (oc_->pb) {
