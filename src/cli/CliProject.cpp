@@ -3,6 +3,7 @@
 #include "cli/CliChoices.h"
 #include "effects/Effects.h"
 #include "layers/LayerList.h"
+#include "layers/ProjectFile.h"
 
 namespace cli {
 
@@ -12,8 +13,23 @@ bool LoadProject(const QString& path, TLoadedProject& out, QString& error) {
   out.Warnings.clear();
   ResetEffects();
   if (path.isEmpty()) return true;
-  error = path + QStringLiteral(": project files cannot be read yet");
-  return false;
+  if (!QFileInfo(path).isFile()) {
+    error = path + QStringLiteral(": the project file cannot be found.");
+    return false;
+  }
+  TProject project;
+  QString why;
+  if (!::LoadProject(path, project, &why, &out.Warnings)) {
+    error = path + QStringLiteral(": ") + why;
+    return false;
+  }
+  if (!EffectsFromJson(project.effects, &why)) {
+    error = path + QStringLiteral(": effects: ") + why;
+    return false;
+  }
+  out.Layers = std::make_unique<TLayerList>(std::move(project.Layers));
+  out.Output = project.output;
+  return true;
 }
 
 }  // namespace cli

@@ -60,7 +60,6 @@ int Render(const QStringList& args) {
     return kFailed;
   }
   for (const QString& w : project.Warnings) PrintMessage(w);
-  EffectsStartup();
 
   QImage frame;
   int64_t timeUs = std::llround(line.AtSeconds * 1e6);

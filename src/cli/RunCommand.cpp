@@ -188,8 +188,6 @@ int Run(const QStringList& args) {
     return kFailed;
   }
 
-  QString filmError;
-  EffectsStartup(&filmError);  // without the texture clip the old-film effect still runs
   TLayerList& layers = *job.project.Layers;
   const bool layerFlag = NeedsVideoHook(layers);
 

@@ -6,12 +6,17 @@
 #include <cstdio>
 
 #include "cli/CliCommon.h"
+#include "effects/Effects.h"
 
 int main(int argc, char** argv) {
   // Text layers need fonts (a GUI application); no display is needed or wanted.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Stampwise"));
+
+  // Before any project sets the effects: start-up clears them. Without the film texture clip the
+  // old-film effect still runs (scratches and colour loss only).
+  EffectsStartup();
 
   QStringList args = QGuiApplication::arguments();
   args.removeFirst();

@@ -181,6 +181,124 @@ TEST_F(Cli, MissingDestinationFolderIsReportedBeforeAnythingRuns) {
   EXPECT_TRUE(r.err.contains("Can not find the output folder, please reselect an output folder."));
 }
 
+
+// A filled red rectangle over x 20..60, y 10..50 and a picture that is not there.
+const char* kShapeProject = R"({
+  "format": "Stampwise project", "version": 1,
+  "layers": [{"kind": "shape", "ShapeKind": 2,
+              "state": {"Points": [[20, 10], [60, 50]], "LineColor": "#FF0000", "FillColor": "#FF0000",
+                        "Fill": 1, "ClosePath": 1, "LineWidth": 2}}],
+  "effects": {}
+})";
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return path;
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+TEST_F(Cli, RenderPaintsTheProjectOntoABlackFrameOrAVideoFrame) {
+  const QString project = WriteFile(Clip("shape.swp"), kShapeProject);
+  const QString black = Clip("black.png");
+  const CliResult r = RunCli({"render", "--project", project, "--size", "100x80", "--out", black});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QImage img(black);
+  ASSERT_EQ(img.size(), QSize(100, 80));
+  EXPECT_TRUE(IsRed(img.pixel(40, 30)));
+  EXPECT_EQ(img.pixel(90, 70) & 0xFFFFFFu, 0u);
+
+  const QString framePng = Clip("frame.png");
+  const CliResult v = RunCli({"render", "--project", project, "--video", Clip("sound.mp4"), "--at", "0.3", "--out", framePng});
+  ASSERT_EQ(v.exitCode, 0) << v.err.toStdString();
+  const QImage frame(framePng);
+  ASSERT_EQ(frame.size(), QSize(160, 120));
+  EXPECT_TRUE(IsRed(frame.pixel(40, 30)));
+  EXPECT_FALSE(IsRed(frame.pixel(120, 100)));
+}
+
+TEST_F(Cli, BadProjectsGiveAClearMessage) {
+  struct Case {
+    const char* file;
+    QByteArray content;
+    const char* says;
+  } cases[] = {
+      {"garbage.swp", "this is { not json", "not a Stampwise project"},
+      {"wrongkind.swp", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "blob", "state": {}}]})",
+       "unknown layer kind"},
+      {"badcolour.swp",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "text", "lines": ["a"], "state": {"TextColor": "red"}}]})",
+       "TextColor"},
+      {"badeffect.swp", R"({"format": "Stampwise project", "version": 1, "effects": {"EffBlur": "lots"}})", "EffBlur"},
+      {"badoutput.swp", R"({"format": "Stampwise project", "version": 1, "output": {"format": "BOGUS"}})", "output"},
+  };
+  for (const Case& c : cases) {
+    const QString path = WriteFile(Clip(c.file), c.content);
+    const CliResult r = RunCli({"render", "--project", path, "--size", "32x32", "--out", Clip("never.png")});
+    EXPECT_EQ(r.exitCode, 1) << c.file;
+    EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive)) << c.file << ": " << r.err.toStdString();
+  }
+  EXPECT_EQ(RunCli({"render", "--project", Clip("nope.swp"), "--size", "8x8", "--out", Clip("n.png")}).exitCode, 1);
+  EXPECT_FALSE(QFileInfo::exists(Clip("never.png")));
+}
+
+TEST_F(Cli, MissingPictureKeepsTheDefaultPicture) {
+  const QString project = WriteFile(Clip("nopic.swp"), R"({"format": "Stampwise project", "version": 1,
+      "layers": [{"kind": "picture", "FileName": "gone.png", "state": {"PosX": 0, "PosY": 0}}]})");
+  const QString png = Clip("nopic.png");
+  const CliResult r = RunCli({"render", "--project", project, "--size", "200x150", "--out", png});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("gone.png")) << r.err.toStdString();
+  // Something (the default picture) was painted onto the black frame.
+  const QImage img(png);
+  int lit = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) lit += (img.pixel(x, y) & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 50);
+}
+
+
+TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
+  TestDir work;
+  TestClipSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.seconds = 4;
+  QStringList inputs;
+  for (int i = 0; i < 4; ++i) {
+    inputs << work.file(QStringLiteral("long%1.mp4").arg(i));
+    ASSERT_EQ(MakeTestClip(inputs.last(), spec), "");
+  }
+  const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
+  QProcess p;
+  p.start(QCoreApplication::applicationDirPath() + "/stampwise-cli",
+          QStringList{"run", "--project", project, "--format", "2", "--original-folder"} + inputs);
+  QString err;
+  while (!err.contains("finished:") && p.state() == QProcess::Running) {
+    p.waitForReadyRead(200);
+    err += QString::fromUtf8(p.readAllStandardError());
+  }
+  p.terminate();  // SIGTERM, handled as Ctrl-C
+  ASSERT_TRUE(p.waitForFinished(60000));
+  err += QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("Stopping")) << err.toStdString();
+  std::vector<QJsonObject> tasks;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) tasks.push_back(QJsonDocument::fromJson(line).object());
+  ASSERT_EQ(tasks.size(), 4u);
+  EXPECT_TRUE(tasks[0]["finished"].toBool());
+  EXPECT_FALSE(tasks[3]["finished"].toBool());
+  // Whatever was written is a complete, readable file.
+  for (const QJsonObject& t : tasks) {
+    const QString out = t["output"].toString();
+    if (QFileInfo(out).size() > 0) {
+      EXPECT_EQ(ProbeMedia(out, false).error, "") << out.toStdString();
+    }
+  }
+}
+
 TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
   TestDir work;
   QStringList names;
@@ -219,7 +337,8 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
 
   const QString out = work.file("out");
   ASSERT_TRUE(QDir().mkpath(out));
-  const CliResult r = RunCli(QStringList{"run", "--format", "MP4  (*.mp4) Optimized for portable device",
+  const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
+  const CliResult r = RunCli(QStringList{"run", "--project", project, "--format", "MP4  (*.mp4) Optimized for portable device",
                                          "--resolution", "128x96 - sqcif", "--to-folder", out} + all);
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("Stampwise does not recognizing files (5):")) << r.err.toStdString();
