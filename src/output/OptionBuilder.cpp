@@ -17,6 +17,8 @@ namespace {
 
 const QString kKeepOriginal = QStringLiteral("Keep Original");
 const QString kAuto = QStringLiteral("Auto");
+// Bounds the search for a free output name (a file system that claims every name exists).
+constexpr qint64 kMaxNameNumber = 100000;
 
 // Rounding to the nearest integer with ties to even, and halving towards zero.
 qint64 roundEven(double v) {
@@ -270,7 +272,13 @@ struct Build {
       return cleanTaken.contains(QDir::cleanPath(name)) || (env.FileExists && env.FileExists(name));
     };
     QString name = base + QStringLiteral("_(new)") + X;
-    for (qint64 n = 1; used(name); ++n) name = base + QStringLiteral("_(new_%1)").arg(n) + X;
+    for (qint64 n = 1; used(name); ++n) {
+      if (n > kMaxNameNumber) {
+        *error = QStringLiteral("No free output name for %1").arg(src.FullPath);
+        return {};
+      }
+      name = base + QStringLiteral("_(new_%1)").arg(n) + X;
+    }
     return name;
   }
 };

@@ -384,6 +384,12 @@ TEST(BuildOutputOptions, NamesAreUniqueAgainstFilesAndEarlierEntries) {
           .OutputName,
       "/out/my.clip.v2_(new_1).avi");
 
+  TOptionEnvironment everything = env;
+  everything.FileExists = [](const QString&) { return true; };
+  const TBuiltOptions none = BuildOutputOptions(choices, AviSource(), false, {}, everything);
+  EXPECT_FALSE(none.Ok);
+  EXPECT_TRUE(none.Error.contains("/in/clip.avi")) << none.Error.toStdString();
+
   choices.ToNewFolder = false;
   EXPECT_EQ(BuildOutputOptions(choices, AviSource(), false, {}, env).OutputName, "/in/clip_(new_1).avi");
   EXPECT_EQ(BuildOutputOptions(choices, AviSource("/in/noext"), false, {}, env).OutputName,
