@@ -3,6 +3,7 @@
 #include "layers/Geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,7 +125,9 @@ inline __m128i Mode16(__m128i sv, __m128i dv) {
 
 
 #ifdef SW_HAVE_AVX2
+// May run from a static initialiser, hence the explicit init.
 bool HasAvx2() {
+  __builtin_cpu_init();
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
@@ -207,6 +210,7 @@ int ModeBlendRowAvx2(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
 #pragma GCC pop_options
 
 bool HasAvx512bw() {
+  __builtin_cpu_init();
   static const bool has = __builtin_cpu_supports("avx512bw");
   return has;
 }
@@ -348,14 +352,23 @@ constexpr RowKernels kKernels = {BlendRow<Level>,
                                   ModeBlendRow<Level, 3>, ModeBlendRow<Level, 4>, ModeBlendRow<Level, 5>,
                                   ModeBlendRow<Level, 6>, ModeBlendRow<Level, 7>, ModeBlendRow<Level, 8>}};
 
-// The widest kernels this processor runs, picked once.
-const RowKernels& Kernels() {
+int SupportedLevel() {
 #ifdef SW_HAVE_AVX2
-  static const RowKernels& picked = HasAvx512bw() ? kKernels<2> : HasAvx2() ? kKernels<1> : kKernels<0>;
-  return picked;
+  static const int level = HasAvx512bw() ? 2 : HasAvx2() ? 1 : 0;
+  return level;
 #else
-  return kKernels<0>;
+  return 0;
 #endif
+}
+
+std::atomic<int> gKernelLevel{SupportedLevel()};
+
+const RowKernels& Kernels() {
+  switch (gKernelLevel.load(std::memory_order_relaxed)) {
+    case 2: return kKernels<2>;
+    case 1: return kKernels<1>;
+    default: return kKernels<0>;
+  }
 }
 
 // --- Rotated blends ---
@@ -579,7 +592,7 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
     hxsn[static_cast<std::size_t>(x - x0)] = hx * sn;
   }
 #ifdef SW_HAVE_AVX2
-  const bool wide = HasAvx2();
+  const bool wide = gKernelLevel.load(std::memory_order_relaxed) >= 1;
 #endif
 
   for (int y = y0; y < y1; ++y) {
@@ -622,6 +635,13 @@ constexpr RotatedFn kRotatedModes[9] = {RotatedBlend<0>, RotatedBlend<1>, Rotate
                                         RotatedBlend<6>, RotatedBlend<7>, RotatedBlend<8>};
 
 }  // namespace
+
+int CompositingKernelLevel() { return gKernelLevel.load(); }
+
+int SetCompositingKernelLevel(int level) {
+  gKernelLevel.store(std::clamp(level, 0, SupportedLevel()));
+  return gKernelLevel.load();
+}
 
 const int32_t* BlendTableRow(int a) {
   return Table().cells.data() + std::clamp(a, 0, 255) * kTableColumns + 255;

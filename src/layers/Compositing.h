@@ -18,6 +18,13 @@ const int32_t* BlendTableRow(int a);
 // One entry of the table; a is clamped to 0..255 and d to -255..255.
 int32_t BlendTableEntry(int a, int d);
 
+// Widest vector kernels the blends use: 0 SSE2 (or plain code), 1 AVX2, 2 AVX-512BW. The
+// widest the processor runs is picked at start; tests and benchmarks lower it to check and
+// time the narrower ones. Set it only while nothing paints. Returns the level now in use
+// (the request clamped to what the processor supports).
+int CompositingKernelLevel();
+int SetCompositingKernelLevel(int level);
+
 // Names of the nine blend modes, indexed by mode 0..8.
 inline constexpr const char* kBlendModeNames[9] = {"Normal", "Linear Dodge", "Linear Burn",
                                                    "Multiply", "Screen", "Lighten",

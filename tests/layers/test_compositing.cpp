@@ -47,6 +47,14 @@ bool SameBytes(const TFastBMP& a, const TFastBMP& b) {
          std::memcmp(a.Bits(), b.Bits(), a.Size()) == 0;
 }
 
+// Every kernel level this processor runs, widest last; the widest is left in use afterwards.
+std::vector<int> KernelLevels() {
+  std::vector<int> levels;
+  for (int level = 0; level <= 2; ++level)
+    if (SetCompositingKernelLevel(level) == level) levels.push_back(level);
+  return levels;
+}
+
 }  // namespace
 
 TEST(BlendTable, EntriesAreFlooredProducts) {
@@ -100,6 +108,8 @@ TEST(BlendMask, MaskActsPerChannel) {
 // Random pictures at offsets that clip on every side: the result, padding bytes included,
 // must match the one-pixel-at-a-time rule.
 TEST(BlendMask, MatchesRuleAtEveryOffsetAndSize) {
+  for (int level : KernelLevels()) {
+  SetCompositingKernelLevel(level);
   std::mt19937 rng(7);
   struct Case { int sw, sh, mw, mh, dw, dh, x, y; };
   const Case cases[] = {
@@ -116,8 +126,10 @@ TEST(BlendMask, MatchesRuleAtEveryOffsetAndSize) {
       TFastBMP want = d;
       ReferenceBlendMask(s, m, want, o, c.x, c.y);
       BlendMask(s, m, d, o, c.x, c.y);
-      EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " at " << c.x << "," << c.y << " o " << o;
+      EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " at " << c.x << "," << c.y << " o " << o
+                                      << " level " << level;
     }
+  }
   }
 }
 
@@ -149,7 +161,9 @@ TEST(BlendModeResult, DocumentedValues) {
 // Every (s, d) pair for every mode: source x against destination y. The scratch source must
 // hold the mode result and the destination the blend of it.
 TEST(BlendMaskMode, AllPairsInEveryMode) {
+  for (int level : KernelLevels())
   for (int mode = 0; mode < 9; ++mode) {
+    SetCompositingKernelLevel(level);
     TFastBMP s(256, 256), d(256, 256);
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
@@ -161,8 +175,9 @@ TEST(BlendMaskMode, AllPairsInEveryMode) {
     for (int y = 0; y < 256; ++y)
       for (int x = 0; x < 256; ++x) {
         const int r = BlendModeResult(mode, x, y);
-        ASSERT_EQ(s.Pixel(x, y)[1], r) << "mode " << mode << " s " << x << " d " << y;
-        ASSERT_EQ(d.Pixel(x, y)[2], RuleBlend(y, r, 200)) << "mode " << mode << " s " << x << " d " << y;
+        ASSERT_EQ(s.Pixel(x, y)[1], r) << "mode " << mode << " s " << x << " d " << y << " level " << level;
+        ASSERT_EQ(d.Pixel(x, y)[2], RuleBlend(y, r, 200)) << "mode " << mode << " s " << x << " d " << y
+                                                          << " level " << level;
       }
   }
 }

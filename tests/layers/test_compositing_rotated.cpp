@@ -107,6 +107,8 @@ TEST(BlendMaskRotated, SameAsFullVisitOfTheDestination) {
       {400, 200, 400, 200, 640, 360, 30, 100, 50, false, 230, -1},
       {400, 200, 400, 200, 1920, 1080, 30, 760, 440, false, 255, 4},  // the benchmark's case
   };
+  for (int level = 0; level <= 2; ++level) {
+  if (SetCompositingKernelLevel(level) != level) continue;
   std::mt19937 rng(21);
   for (const auto& c : cases) {
     const TFastBMP s = Noise(c.sw, c.sh, rng);
@@ -119,8 +121,11 @@ TEST(BlendMaskRotated, SameAsFullVisitOfTheDestination) {
     else
       BlendMaskModeRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
     EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " angle " << c.angle << " pivot " << c.px << ","
-                                    << c.py << (c.centred ? " centred" : "") << " mode " << c.mode;
+                                    << c.py << (c.centred ? " centred" : "") << " mode " << c.mode
+                                    << " level " << level;
   }
+  }
+  SetCompositingKernelLevel(2);
 }
 
 // At angle 0 every sample falls on a pixel centre, so the turned blend is the plain one: at the
