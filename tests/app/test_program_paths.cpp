@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/core/ProgramPaths.h"
@@ -36,6 +37,67 @@ TEST(ProgramPaths, AWritableBuildTreeIsUsedAsThePortableProgramFolder) {
   EXPECT_EQ(ProgramPaths::DataDir(), exeDir + "/Data");
   EXPECT_EQ(ProgramPaths::SetupIniPath(), exeDir + "/Setup.ini");
   EXPECT_EQ(ProgramPaths::OutputVideoDir(), exeDir + "/OutputVideo");
+}
+
+// Points the XDG folders at a test folder for the life of the object.
+class XdgFolders {
+ public:
+  explicit XdgFolders(const QString& base)
+      : config_(qgetenv("XDG_CONFIG_HOME")), data_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/cfg"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+  }
+  ~XdgFolders() {
+    restore("XDG_CONFIG_HOME", config_);
+    restore("XDG_DATA_HOME", data_);
+  }
+
+ private:
+  static void restore(const char* name, const QByteArray& value) {
+    if (value.isEmpty())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+  QByteArray config_, data_;
+};
+
+TEST(ProgramPaths, InstalledProgramReadsFromShareAndWritesToXdgFolders) {
+  TestDir dir;
+  const QString base = QDir::cleanPath(dir.path());
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/bin"));
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/share/stampwise/Data"));
+  XdgFolders xdg(base);
+  ProgramPaths::SetOverrideExecutableDir(base + "/usr/bin");
+  EXPECT_EQ(ProgramPaths::ProgramDir(), base + "/usr/bin");
+  EXPECT_EQ(ProgramPaths::ResourceDir(), base + "/usr/share/stampwise");
+  EXPECT_EQ(ProgramPaths::DataDir(), base + "/usr/share/stampwise/Data");
+  EXPECT_EQ(ProgramPaths::ExampleDir(), base + "/usr/share/stampwise/Example");
+  EXPECT_EQ(ProgramPaths::SetupIniPath(), base + "/cfg/Stampwise/Setup.ini");
+  EXPECT_EQ(ProgramPaths::WritableDir(), base + "/data/Stampwise");
+  EXPECT_EQ(ProgramPaths::OutputVideoDir(), base + "/data/Stampwise/OutputVideo");
+  EXPECT_EQ(ProgramPaths::OutputPictureDir(), base + "/data/Stampwise/OutputPicture");
+  EXPECT_EQ(ProgramPaths::UserExampleDir(), base + "/data/Stampwise/Example/User");
+
+  // An override root still wins over the pretended executable.
+  ProgramPaths::SetOverrideRoot(base + "/root");
+  EXPECT_EQ(ProgramPaths::SetupIniPath(), base + "/root/Setup.ini");
+  ProgramPaths::SetOverrideRoot(QString());
+  ProgramPaths::SetOverrideExecutableDir(QString());
+}
+
+TEST(ProgramPaths, DataBesideTheExecutableMakesItPortable) {
+  TestDir dir;
+  const QString base = QDir::cleanPath(dir.path());
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/bin/Data"));
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/share/stampwise/Data"));
+  XdgFolders xdg(base);
+  ProgramPaths::SetOverrideExecutableDir(base + "/usr/bin");
+  EXPECT_EQ(ProgramPaths::ResourceDir(), base + "/usr/bin");
+  EXPECT_EQ(ProgramPaths::DataDir(), base + "/usr/bin/Data");
+  EXPECT_EQ(ProgramPaths::SetupIniPath(), base + "/usr/bin/Setup.ini");
+  EXPECT_EQ(ProgramPaths::UserExampleDir(), base + "/usr/bin/Example/User");
+  ProgramPaths::SetOverrideExecutableDir(QString());
 }
 
 }  // namespace

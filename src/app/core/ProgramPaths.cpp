@@ -24,6 +24,11 @@ QString& overrideRoot() {  // guarded by overrideMutex()
   return root;
 }
 
+QString& overrideExeDir() {  // guarded by overrideMutex()
+  static QString dir;
+  return dir;
+}
+
 QString currentOverride() {
   std::lock_guard lock(overrideMutex());
   return overrideRoot();
@@ -34,6 +39,10 @@ QString clean(const QString& path) {
 }
 
 QString executableDir() {
+  {
+    std::lock_guard lock(overrideMutex());
+    if (!overrideExeDir().isEmpty()) return overrideExeDir();
+  }
   if (QCoreApplication::instance()) return clean(QCoreApplication::applicationDirPath());
   // No application object (early start, some tools): ask the kernel.
   const QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -114,6 +123,12 @@ void SetOverrideRoot(const QString& root) {
   const QString cleaned = root.isEmpty() ? QString() : clean(root);
   std::lock_guard lock(overrideMutex());
   overrideRoot() = cleaned;
+}
+
+void SetOverrideExecutableDir(const QString& dir) {
+  const QString cleaned = dir.isEmpty() ? QString() : clean(dir);
+  std::lock_guard lock(overrideMutex());
+  overrideExeDir() = cleaned;
 }
 
 }  // namespace ProgramPaths

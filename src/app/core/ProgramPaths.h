@@ -41,4 +41,9 @@ QString UserExampleDir();
 // An empty root returns to the real locations.
 void SetOverrideRoot(const QString& root);
 
+// Tests of the layout rules: pretend the executable lives in dir; the installed and portable
+// rules above then apply as for a real executable. SetOverrideRoot takes precedence. Empty = the
+// real executable.
+void SetOverrideExecutableDir(const QString& dir);
+
 }  // namespace ProgramPaths
