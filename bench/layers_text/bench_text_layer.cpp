@@ -15,7 +15,10 @@ namespace {
 const QStringList kThreeLines = {"Stampwise watermark", QString::fromUtf8("Ünïcode © ® ™ line two"),
                                  "third line 2026"};
 
-void PaintFrames(benchmark::State& st, const QStringList& lines, const std::function<void(TMyTEXT_LAYER&)>& setup) {
+// moving: the layer drifts by a fraction of a pixel every frame, so no finished picture can be
+// reused and every frame is drawn from the glyph outlines.
+void PaintFrames(benchmark::State& st, const QStringList& lines, const std::function<void(TMyTEXT_LAYER&)>& setup,
+                 bool moving = false) {
   TTextLayer layer(lines);
   TMyTEXT_LAYER& s = layer.State;
   s.FontName = "Arial";
@@ -31,6 +34,7 @@ void PaintFrames(benchmark::State& st, const QStringList& lines, const std::func
   for (auto _ : st) {
     layer.Paint(frame, 1, t);
     t += 40000;  // 25 frames per second
+    if (moving) s.PosX += 0.013;
     benchmark::ClobberMemory();
   }
 }
@@ -80,12 +84,36 @@ void BM_TileUnturned(benchmark::State& st) {
   });
 }
 
+void BM_PlainMoving(benchmark::State& st) {
+  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) { s.Rotation = 20; }, true);
+}
+void BM_OutlinedMoving(benchmark::State& st) {
+  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) {
+    s.Rotation = 20;
+    s.Stroke = 1;
+    s.StrokeWidth = 2;
+    s.StrokeFill = 1;
+  }, true);
+}
+void BM_ArcMoving(benchmark::State& st) {
+  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) {
+    s.ArcText = 1;
+    s.ArcRadiusX = 400;
+    s.ArcRadiusY = 300;
+    s.PosX = 30;
+    s.PosY = 50;
+  }, true);
+}
+
 BENCHMARK(BM_Plain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Outlined)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Arc)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Scroll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Tile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TileUnturned)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlainMoving)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_OutlinedMoving)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ArcMoving)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,27 @@ TEST_F(TextRenderer, WideCharactersHaveOutlines) {
   // A precomposed accent is taller than the bare letter.
   TTextRenderer r(cache);
   EXPECT_GT(r.Measure(QString::fromUtf8("É")).height(), r.Measure("E").height() + 3);
+}
+
+TEST_F(TextRenderer, CharactersTheFaceLacksComeFromAnotherFace) {
+  const char32_t king = U'\u2654';  // a chess symbol, outside the usual text faces
+  QFont arial("Arial");
+  arial.setPixelSize(40);
+  if (QRawFont::fromFont(arial).supportsCharacter(king)) GTEST_SKIP() << "the Arial face has the symbol itself";
+  bool covered = false;
+  for (const QString& family : QFontDatabase::families()) {
+    QFont f(family);
+    f.setPixelSize(40);
+    if (QRawFont::fromFont(f).supportsCharacter(king)) {
+      covered = true;
+      break;
+    }
+  }
+  if (!covered) GTEST_SKIP() << "no installed font has the symbol";
+  const TGlyph glyph = TFontCache::Obtain("Arial", 40, false, false)->Glyph(king);
+  EXPECT_FALSE(glyph.Outline.isEmpty());
+  EXPECT_GT(glyph.Bounds.height(), 20);
+  EXPECT_GT(glyph.Advance, 20);
 }
 
 TEST_F(TextRenderer, CjkTextRendersWithWhicheverFontCoversIt) {
