@@ -366,6 +366,55 @@ TEST_F(TextLayerPaint, ScrollingFollowsTheFrameTimeOnly) {
   EXPECT_EQ(paintAt(7000000), first);
 }
 
+TEST_F(TextLayerPaint, ScrollLoopFillsTheWindowWithCopies) {
+  // Horizontal window of 410 px at x 64; after 10 s the text has moved 200 px in from the right.
+  for (int dir : {0, 1}) {
+    auto paint = [&](uint8_t loop) {
+      return PaintLayer({"Loop", "me"}, [&](TTextLayer& l) {
+        l.State.Scrolling = 1;
+        l.State.ScrollDir = dir;
+        l.State.ScrollLength = dir == 0 ? 400 : 200;
+        l.State.ScrollLoop = loop;
+      }, 640, 360, dir == 0 ? 14000000 : 9000000);
+    };
+    const Painted once = paint(0), looped = paint(1);
+    const QRect a = ChangedBox(once.after, once.before), b = ChangedBox(looped.after, looped.before);
+    ASSERT_FALSE(a.isNull()) << dir;
+    ASSERT_FALSE(b.isNull()) << dir;
+    const TDrawRect& w = looped.state.DrawRect;
+    if (dir == 0) {
+      EXPECT_LT(a.right(), w.Right - 100) << "a single copy leaves the window's end empty";
+      EXPECT_GT(b.right(), w.Right - 40) << "copies follow up to the window's end";
+      EXPECT_EQ(a.left(), b.left());
+    } else {
+      EXPECT_LT(a.bottom(), w.Bottom - 60);
+      EXPECT_GT(b.bottom(), w.Bottom - 40);
+      EXPECT_EQ(a.top(), b.top());
+    }
+    EXPECT_GE(b.left(), w.Left);
+    EXPECT_LT(b.right(), w.Right);
+  }
+}
+
+TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
+  for (int offset : {4, 0, -4}) {
+    const Painted p = PaintLayer({"First", "Second", "Third"}, [&](TTextLayer& l) {
+      l.State.Scrolling = 1;
+      l.State.ScrollLength = 400;
+      l.State.Shadow = 1;
+      l.State.ShadowOffset = offset;
+      l.State.ShadowColor = 0x808080;
+    }, 640, 360, 12000000);
+    const QRect painted = ChangedBox(p.after, p.before, 40);
+    const TDrawRect& w = p.state.DrawRect;
+    const int pitch = p.state.LineHeight + 10;
+    ASSERT_FALSE(painted.isNull()) << offset;
+    EXPECT_GT(painted.height(), 2 * pitch) << offset << ": all three lines show";
+    EXPECT_GE(painted.top(), w.Top) << offset;
+    EXPECT_LT(painted.bottom(), w.Bottom) << offset;
+  }
+}
+
 TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
   auto paint = [](int final) {
     return PaintLayer({"Bordered"}, [](TTextLayer& l) {
