@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -81,6 +82,9 @@ void TImageLayer::Dispose() {
   Picture = TFastBMP();
   AlphaMask = TFastBMP();
   reader_.reset();
+  tile_ = TileCache();
+  frameCopy_ = TFastBMP();
+  modeScratch_ = TFastBMP();
 }
 
 void TImageLayer::SortKeys() { SortKeysByTime(Keys); }
@@ -143,16 +147,29 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
 
   if (State.TileMode == 1) {
     const int side = RoundInt(std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh));
-    TFastBMP canvas(side, side), maskCanvas(side, side);
-    TileFill(S, canvas, State.TileGap);
-    TileFill(M, maskCanvas, State.TileGap);
-    TFastBMP D(frame);
+    const int gap = std::max(0, State.TileGap);
+    frameCopy_.LoadFromImage(frame);
     if (State.Rotation != 0) {
-      BlendMaskModeRotated(canvas, maskCanvas, D, opacity, -rotation, fw / 2, fh / 2, true, mode);
+      TileCache& t = TiledCanvas(S, M, gap, side, side);
+      BlendMaskModeRotated(t.Canvas, t.MaskCanvas, frameCopy_, opacity, -rotation, fw / 2, fh / 2, true, mode);
     } else {
-      BlendMaskMode(canvas, maskCanvas, D, opacity, fw / 2 - side / 2, fh / 2 - side / 2, mode);
+      // The side x side canvas centred on the frame always covers it, and the pattern repeats
+      // every (size + gap): a canvas one period larger than the frame, started at the same
+      // phase, gives the same pixels without filling the parts that fall outside.
+      const int ox = fw / 2 - side / 2, oy = fh / 2 - side / 2;
+      const int sx = static_cast<int>((-static_cast<int64_t>(ox)) % (w + gap));
+      const int sy = static_cast<int>((-static_cast<int64_t>(oy)) % (h + gap));
+      TileCache& t = TiledCanvas(S, M, gap, sx + fw, sy + fh);
+      // A blend mode writes its result into the source, so it works on a copy; "Normal" is
+      // the plain masked blend and leaves the cached canvas alone.
+      if (mode == 0) {
+        BlendMask(t.Canvas, t.MaskCanvas, frameCopy_, opacity, -sx, -sy);
+      } else {
+        modeScratch_ = t.Canvas;
+        BlendMaskMode(modeScratch_, t.MaskCanvas, frameCopy_, opacity, -sx, -sy, mode);
+      }
     }
-    D.DrawTo(frame);
+    frameCopy_.DrawTo(frame);
     State.DrawRect = TDrawRect{-100, -100, -10, -10};
     return;
   }
@@ -239,6 +256,34 @@ QImage DefaultArt() {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameBitmap(const TFastBMP& a, const TFastBMP& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.Size() == b.Size() &&
+         (a.Size() == 0 || std::memcmp(a.Bits(), b.Bits(), a.Size()) == 0);
+}
+
+}  // namespace
+
+TImageLayer::TileCache& TImageLayer::TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width,
+                                                       int height) {
+  if (tile_.Gap == gap && tile_.Width == width && tile_.Height == height && SameBitmap(tile_.Source, s) &&
+      SameBitmap(tile_.Mask, m)) {
+    return tile_;
+  }
+  tile_.Source = s;
+  tile_.Mask = m;
+  tile_.Gap = gap;
+  tile_.Width = width;
+  tile_.Height = height;
+  // Fresh black canvases: the gaps must stay black so the mask makes them transparent.
+  tile_.Canvas.SetSize(width, height);
+  tile_.MaskCanvas.SetSize(width, height);
+  TileFill(s, tile_.Canvas, gap);
+  TileFill(m, tile_.MaskCanvas, gap);
+  return tile_;
+}
 
 TFastBMP DefaultPicture() {
   TFastBMP picture, mask;

@@ -43,7 +43,19 @@ class TImageLayer : public TLayer {
   int32_t FrameCount = 1;
 
  private:
+  // The tiled canvases of the last tiled Paint, reused while the scaled picture, mask, gap
+  // and canvas size stay the same (tiling a whole frame again every frame is the costly part).
+  struct TileCache {
+    TFastBMP Source, Mask;            // the scaled picture and mask the canvases were made from
+    int Gap = -1, Width = 0, Height = 0;
+    TFastBMP Canvas, MaskCanvas;
+  };
+  TileCache& TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width, int height);
+
   std::unique_ptr<TPictureReader> reader_;  // open picture file, kept between frames
+  TileCache tile_;
+  TFastBMP frameCopy_;    // 24-bit copy of the frame for whole-frame blends, reused
+  TFastBMP modeScratch_;  // the canvas copy a blend mode may overwrite
 };
 
 // The picture a new picture layer shows until a file is chosen, and its mask; drawn in code.

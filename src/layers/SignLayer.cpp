@@ -218,11 +218,6 @@ void TSignLayer::Paint(QImage& frame, int final, int64_t timeUs) {
   if (outline.size() >= 2) {
     QPolygonF poly(outline.begin(), outline.end());
     const bool fill = State.Fill && closed;
-    if (fill) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(fc);
-      p.drawPolygon(poly, Qt::OddEvenFill);
-    }
     QPen pen(lc, std::max(1, State.LineWidth), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     const bool arrow = State.Arrow && !closed && (ShapeKind == kShapePolyline || ShapeKind == kShapeCurve);
     if (arrow) {
@@ -240,10 +235,11 @@ void TSignLayer::Paint(QImage& frame, int final, int64_t timeUs) {
       p.setBrush(lc);
       p.drawPolygon(head);
     } else {
+      // One call fills first and strokes over the fill.
       p.setPen(pen);
-      p.setBrush(Qt::NoBrush);
+      p.setBrush(fill ? QBrush(fc) : QBrush(Qt::NoBrush));
       if (closed) {
-        p.drawPolygon(poly);
+        p.drawPolygon(poly, Qt::OddEvenFill);
       } else {
         p.drawPolyline(poly);
       }

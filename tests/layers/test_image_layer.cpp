@@ -140,6 +140,18 @@ TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
   }
   EXPECT_EQ(layer->State.DrawRect, (TDrawRect{-100, -100, -10, -10}));
 
+  // A later frame with another gap and picture must not reuse the earlier pattern.
+  layer->State.TileGap = 0;
+  layer->Picture.Fill(255, 0, 0);
+  QImage h = Frame(20, 10, qRgb(0, 0, 0));
+  layer->Paint(h, 1, 0);
+  for (QPoint p : {QPoint(0, 0), QPoint(5, 4), QPoint(19, 9)}) EXPECT_EQ(h.pixel(p) & 0xFFFFFF, 0x0000FEu);
+  layer->State.BlendMode = 8;  // "Difference" of blue over black is blue, through a scratch copy
+  QImage k = Frame(20, 10, qRgb(0, 0, 0));
+  layer->Paint(k, 1, 0);
+  layer->Paint(k, 1, 0);
+  EXPECT_EQ(k.pixel(3, 3) & 0xFFFFFF, 0x000001u) << "|255 - 254| over 254 blends to 1";
+
   layer->State.Opacity = 0;
   QImage g = Frame(20, 10, qRgb(0, 0, 0));
   layer->Paint(g, 1, 0);
