@@ -17,8 +17,8 @@ const QStringList kThreeLines = {"Stampwise watermark", QString::fromUtf8("Ünï
 
 // moving: the layer drifts by a fraction of a pixel every frame, so no finished picture can be
 // reused and every frame is drawn from the glyph outlines.
-void PaintFrames(benchmark::State& st, const QStringList& lines, const std::function<void(TMyTEXT_LAYER&)>& setup,
-                 bool moving = false) {
+void PaintFrames(benchmark::State& st, const QStringList& lines,
+                 const std::function<void(TMyTEXT_LAYER&)>& setup, bool moving = false) {
   TTextLayer layer(lines);
   TMyTEXT_LAYER& s = layer.State;
   s.FontName = "Arial";
@@ -85,24 +85,31 @@ void BM_TileUnturned(benchmark::State& st) {
 }
 
 void BM_PlainMoving(benchmark::State& st) {
-  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) { s.Rotation = 20; }, true);
+  PaintFrames(
+      st, kThreeLines, [](TMyTEXT_LAYER& s) { s.Rotation = 20; }, true);
 }
 void BM_OutlinedMoving(benchmark::State& st) {
-  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) {
-    s.Rotation = 20;
-    s.Stroke = 1;
-    s.StrokeWidth = 2;
-    s.StrokeFill = 1;
-  }, true);
+  PaintFrames(
+      st, kThreeLines,
+      [](TMyTEXT_LAYER& s) {
+        s.Rotation = 20;
+        s.Stroke = 1;
+        s.StrokeWidth = 2;
+        s.StrokeFill = 1;
+      },
+      true);
 }
 void BM_ArcMoving(benchmark::State& st) {
-  PaintFrames(st, kThreeLines, [](TMyTEXT_LAYER& s) {
-    s.ArcText = 1;
-    s.ArcRadiusX = 400;
-    s.ArcRadiusY = 300;
-    s.PosX = 30;
-    s.PosY = 50;
-  }, true);
+  PaintFrames(
+      st, kThreeLines,
+      [](TMyTEXT_LAYER& s) {
+        s.ArcText = 1;
+        s.ArcRadiusX = 400;
+        s.ArcRadiusY = 300;
+        s.PosX = 30;
+        s.PosY = 50;
+      },
+      true);
 }
 
 BENCHMARK(BM_Plain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -33,7 +33,9 @@ int RoundInt(double v) {
   return static_cast<int>(r);
 }
 
-int Half(int opacity) { return RoundInt(opacity * 0.5); }
+int Half(int opacity) {
+  return RoundInt(opacity * 0.5);
+}
 
 QImage Plane(int w, int h, QRgb fill) {
   QImage img(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
@@ -75,13 +77,13 @@ void TurnOrigin(double& x, double& y, double cx, double cy, double angle, double
 
 // The fixed parts of one Paint call shared by its steps.
 struct Layout {
-  int W = 0, H = 0;        // frame size
-  int SP = 0;              // line spacing
-  int LH = 0;              // line height
-  int D = 0;               // widest line
-  int n = 0;               // lines
-  int C = 0;               // line pitch
-  std::vector<int> Widths; // per line, at angle 0
+  int W = 0, H = 0;         // frame size
+  int SP = 0;               // line spacing
+  int LH = 0;               // line height
+  int D = 0;                // widest line
+  int n = 0;                // lines
+  int C = 0;                // line pitch
+  std::vector<int> Widths;  // per line, at angle 0
 };
 
 int AlignOffset(const TMyTEXT_LAYER& s, int D, int width) {
@@ -115,7 +117,7 @@ void FadeMask(TFastBMP& mask, const TMyTEXT_LAYER& s, int winW, int winH, int ox
 }
 
 struct TileCanvases {
-  TFastBMP Canvas, Mask;  // the tiled colour plane and mask
+  TFastBMP Canvas, Mask;           // the tiled colour plane and mask
   int64_t ShiftX = 0, ShiftY = 0;  // how far into the tiled square they start
 };
 
@@ -124,8 +126,8 @@ TTextRenderCache<TileCanvases>& TileCache() {
   return cache;
 }
 
-std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, TTextRenderer& r, const Layout& L,
-                                                      int side, int64_t cw64, int64_t ch64) {
+std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, TTextRenderer& r,
+                                                      const Layout& L, int side, int64_t cw64, int64_t ch64) {
   const TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
   // The tile's size sets the pattern's period; only its part inside the square can show.
@@ -253,14 +255,14 @@ struct DrawOp {
   enum Kind { Fill, Outline, AlongPath } kind;
   int line;
   double x, y;
-  QRgb a, b;      // Fill: colour; Outline: interior, contour; AlongPath: colour
-  double width;   // Outline contour width
-  QPolygonF path; // AlongPath
+  QRgb a, b;       // Fill: colour; Outline: interior, contour; AlongPath: colour
+  double width;    // Outline contour width
+  QPolygonF path;  // AlongPath
 };
 
 struct TextRaster {
-  QImage Image;  // premultiplied ARGB
-  QPoint Offset; // frame position of the image's top-left
+  QImage Image;   // premultiplied ARGB
+  QPoint Offset;  // frame position of the image's top-left
 };
 
 TTextRenderCache<TextRaster>& RasterCache() {
@@ -272,19 +274,31 @@ void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, cons
   for (const DrawOp& op : ops) {
     const QString& line = lines[op.line];
     switch (op.kind) {
-      case DrawOp::Fill: r.Draw(p, op.x, op.y, line, op.a); break;
-      case DrawOp::Outline: r.DrawOutline(p, op.x, op.y, line, op.a, op.b, op.width); break;
-      case DrawOp::AlongPath: r.DrawAlongPath(p, op.path, line, op.a); break;
+      case DrawOp::Fill:
+        r.Draw(p, op.x, op.y, line, op.a);
+        break;
+      case DrawOp::Outline:
+        r.DrawOutline(p, op.x, op.y, line, op.a, op.b, op.width);
+        break;
+      case DrawOp::AlongPath:
+        r.DrawAlongPath(p, op.path, line, op.a);
+        break;
     }
   }
 }
 
-void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
+void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
+                const std::vector<DrawOp>& ops) {
   if (ops.empty()) return;
   TRenderKey key;
   const TFontCache& font = *r.Cache();
   key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
-  key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(r.Angle()).Add(frame.width()).Add(frame.height());
+  key.Add(r.CharSpacing())
+      .Add(r.ScaleX())
+      .Add(r.ScaleY())
+      .Add(r.Angle())
+      .Add(frame.width())
+      .Add(frame.height());
   for (const DrawOp& op : ops) {
     key.Add(op.kind).Add(lines[op.line]).Add(op.x).Add(op.y).Add(op.a).Add(op.b).Add(op.width);
     key.Add(op.path.size());
@@ -296,8 +310,9 @@ void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
     QRectF area;
     for (const DrawOp& op : ops) {
       const QString& line = lines[op.line];
-      area |= op.kind == DrawOp::AlongPath ? r.PathBounds(op.path, line)
-                                           : r.DrawBounds(op.x, op.y, line, op.kind == DrawOp::Outline ? op.width : 0);
+      area |= op.kind == DrawOp::AlongPath
+                  ? r.PathBounds(op.path, line)
+                  : r.DrawBounds(op.x, op.y, line, op.kind == DrawOp::Outline ? op.width : 0);
     }
     const QRect box = area.toAlignedRect() & frame.rect();
     if (box.isEmpty()) return;  // everything falls outside the frame
@@ -363,11 +378,23 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
     }
     if (s.Stroke) {
       if (s.Shadow) {
-        ops.push_back({DrawOp::Outline, j, x + off, y + off, ColorToArgb(s.ShadowColor, s.StrokeFill ? half : 0),
-                       ColorToArgb(s.ShadowColor, half), static_cast<double>(s.StrokeWidth), {}});
+        ops.push_back({DrawOp::Outline,
+                       j,
+                       x + off,
+                       y + off,
+                       ColorToArgb(s.ShadowColor, s.StrokeFill ? half : 0),
+                       ColorToArgb(s.ShadowColor, half),
+                       static_cast<double>(s.StrokeWidth),
+                       {}});
       }
-      ops.push_back({DrawOp::Outline, j, x, y, ColorToArgb(s.StrokeColor, s.StrokeFill ? s.Opacity : 0), G,
-                     static_cast<double>(s.StrokeWidth), {}});
+      ops.push_back({DrawOp::Outline,
+                     j,
+                     x,
+                     y,
+                     ColorToArgb(s.StrokeColor, s.StrokeFill ? s.Opacity : 0),
+                     G,
+                     static_cast<double>(s.StrokeWidth),
+                     {}});
     } else if (s.ArcText) {
       r.SetAngle(0);
       const int H = j * C;
@@ -377,10 +404,13 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
       if (rx < 1 || ry < 1) continue;  // no room left for a further arc
       QPolygonF path = ArcPath(x0, y0, rx, ry, s.ArcStart, s.ArcEnd);
       if (turned) TurnPath(path, x0, y0, static_cast<double>(s.Rotation % 360));
-      if (s.Shadow) ops.push_back({DrawOp::AlongPath, j, 0, 0, ColorToArgb(s.ShadowColor, half), 0, 0, path.translated(off, off)});
+      if (s.Shadow)
+        ops.push_back(
+            {DrawOp::AlongPath, j, 0, 0, ColorToArgb(s.ShadowColor, half), 0, 0, path.translated(off, off)});
       ops.push_back({DrawOp::AlongPath, j, 0, 0, G, 0, 0, std::move(path)});
     } else {
-      if (s.Shadow) ops.push_back({DrawOp::Fill, j, x + off, y + off, ColorToArgb(s.ShadowColor, half), 0, 0, {}});
+      if (s.Shadow)
+        ops.push_back({DrawOp::Fill, j, x + off, y + off, ColorToArgb(s.ShadowColor, half), 0, 0, {}});
       ops.push_back({DrawOp::Fill, j, x, y, G, 0, 0, {}});
     }
   }
@@ -389,10 +419,8 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
   if (s.ArcText) return;
   if (turned) {
     // The block's corners turned like the line origins, in whole pixels and degrees.
-    const double corners[4][2] = {{x0, y0 - LH},
-                                  {x0 + D, y0 - LH},
-                                  {x0 + D, y0 - LH + s.BlockHeight},
-                                  {x0, y0 - LH + s.BlockHeight}};
+    const double corners[4][2] = {
+        {x0, y0 - LH}, {x0 + D, y0 - LH}, {x0 + D, y0 - LH + s.BlockHeight}, {x0, y0 - LH + s.BlockHeight}};
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int k = 0; k < 4; ++k) {
       double x = 0, y = 0;
@@ -452,7 +480,8 @@ void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, 
   const int64_t vx1 = std::min<int64_t>(L.W, winX + winW), vy1 = std::min<int64_t>(L.H, winY + winH);
   if (vx1 <= vx0 || vy1 <= vy0) return;
   const int vw = static_cast<int>(vx1 - vx0), vh = static_cast<int>(vy1 - vy0);
-  const int ox = static_cast<int>(vx0 - winX), oy = static_cast<int>(vy0 - winY);  // window coords of the part
+  const int ox = static_cast<int>(vx0 - winX),
+            oy = static_cast<int>(vy0 - winY);  // window coords of the part
 
   QImage colour = Plane(vw, vh, ColorToArgb(s.TextColor, 255));
   QImage mask = Plane(vw, vh, 0xFF000000);
@@ -494,7 +523,8 @@ void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, 
     auto drawShadow = [&](const QString& line, double x, double y) {
       if (!s.Shadow || !visible(x, y)) return;
       if (s.Stroke) {
-        r.DrawOutline(pc, x, y, line, ColorToArgb(s.ShadowColor, s.StrokeFill ? 128 : 0), shadowC, s.StrokeWidth);
+        r.DrawOutline(pc, x, y, line, ColorToArgb(s.ShadowColor, s.StrokeFill ? 128 : 0), shadowC,
+                      s.StrokeWidth);
         r.DrawOutline(pm, x, y, line, s.StrokeFill ? kMaskShadow : 0, kMaskShadow, s.StrokeWidth);
       } else {
         r.Draw(pc, x, y, line, shadowC);

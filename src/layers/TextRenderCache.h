@@ -18,7 +18,8 @@
 template <typename T>
 class TTextRenderCache {
  public:
-  TTextRenderCache(std::size_t budgetBytes, std::size_t recentKeys) : budget_(budgetBytes), recentMax_(recentKeys) {}
+  TTextRenderCache(std::size_t budgetBytes, std::size_t recentKeys)
+      : budget_(budgetBytes), recentMax_(recentKeys) {}
 
   std::shared_ptr<const T> Find(const QByteArray& key) {
     std::lock_guard lock(mutex_);

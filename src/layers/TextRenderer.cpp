@@ -4,8 +4,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QPainter>
 #include <QLineF>
+#include <QPainter>
 #include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTextLayout>
@@ -141,7 +141,8 @@ TGlyph TFontCache::Glyph(char32_t ch) const {
   return GlyphLocked(ch);
 }
 
-std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spacing, double sx, double sy) const {
+std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spacing, double sx,
+                                                double sy) const {
   RunKey key{text, spacing, sx, sy};
   std::lock_guard lock(mutex_);
   auto it = runs_.find(key);
@@ -207,7 +208,9 @@ void TTextRenderer::SetScale(double sx, double sy) {
   sy_ = std::isfinite(sy) ? std::clamp(sy, 0.001, 200.0) : 1.0;
 }
 
-void TTextRenderer::SetAngle(double degrees) { angle_ = ReduceAngle(degrees); }
+void TTextRenderer::SetAngle(double degrees) {
+  angle_ = ReduceAngle(degrees);
+}
 
 std::shared_ptr<const TTextRun> TTextRenderer::Run(const QString& text) const {
   return cache_->Run(text, spacing_, sx_, sy_);
@@ -229,7 +232,9 @@ namespace {
 
 // Origins are snapped to 1/256 pixel so that positions equal up to rounding noise (a block
 // turned a full turn, say) give the same pixels.
-double Snap(double v) { return std::nearbyint(v * 256) / 256; }
+double Snap(double v) {
+  return std::nearbyint(v * 256) / 256;
+}
 
 // Placement of a string at (x, y) turned by angle, on top of the painter's own transform.
 QTransform Placement(double x, double y, double angle) {
@@ -271,7 +276,8 @@ void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QStr
   std::vector<double> lengths(static_cast<std::size_t>(path.size()), 0.0);
   for (qsizetype i = 1; i < path.size(); ++i) {
     const QPointF d = path[i] - path[i - 1];
-    lengths[static_cast<std::size_t>(i)] = lengths[static_cast<std::size_t>(i - 1)] + std::hypot(d.x(), d.y());
+    lengths[static_cast<std::size_t>(i)] =
+        lengths[static_cast<std::size_t>(i - 1)] + std::hypot(d.x(), d.y());
   }
   const double total = lengths.back();
   if (!(total > 0) || !std::isfinite(total)) return;

@@ -28,15 +28,14 @@ QImage Frame(int w, int h, QColor bg = Qt::black) {
 }
 
 // Box of the pixels that differ from before (any channel by more than threshold).
-QRect ChangedBox(const QImage& after, const QImage& before, int threshold = 0,
-                 QRect within = QRect()) {
+QRect ChangedBox(const QImage& after, const QImage& before, int threshold = 0, QRect within = QRect()) {
   if (within.isNull()) within = after.rect();
   int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
   for (int y = within.top(); y <= within.bottom(); ++y) {
     for (int x = within.left(); x <= within.right(); ++x) {
       const QRgb a = after.pixel(x, y), o = before.pixel(x, y);
-      const int d = std::max({std::abs(qRed(a) - qRed(o)), std::abs(qGreen(a) - qGreen(o)),
-                              std::abs(qBlue(a) - qBlue(o))});
+      const int d = std::max(
+          {std::abs(qRed(a) - qRed(o)), std::abs(qGreen(a) - qGreen(o)), std::abs(qBlue(a) - qBlue(o))});
       if (d > threshold) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
     }
   }
@@ -46,7 +45,8 @@ QRect ChangedBox(const QImage& after, const QImage& before, int threshold = 0,
 int CountChanged(const QImage& after, const QImage& before) {
   int n = 0;
   for (int y = 0; y < after.height(); ++y)
-    for (int x = 0; x < after.width(); ++x) n += (after.pixel(x, y) & 0xFFFFFF) != (before.pixel(x, y) & 0xFFFFFF);
+    for (int x = 0; x < after.width(); ++x)
+      n += (after.pixel(x, y) & 0xFFFFFF) != (before.pixel(x, y) & 0xFFFFFF);
   return n;
 }
 
@@ -55,7 +55,8 @@ int MaxChannelDiff(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      m = std::max({m, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      m = std::max(
+          {m, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   return m;
 }
@@ -107,15 +108,18 @@ TEST_F(TextLayerPaint, NothingIsDrawnAtZeroOpacityOrBeforeTheFirstKey) {
       {"before the first key", 255, {{1000000, 255}, {2000000, 255}}, 500000},
   };
   for (const Case& c : cases) {
-    const Painted p = PaintLayer({"Hidden text"}, [&](TTextLayer& l) {
-      l.LastTime = 777;
-      for (const Key& k : c.keys) {
-        l.State.Opacity = k.opacity;
-        l.State.KeyTime = k.time;
-        l.AddKey();
-      }
-      l.State.Opacity = c.opacity;
-    }, 640, 360, c.time);
+    const Painted p = PaintLayer(
+        {"Hidden text"},
+        [&](TTextLayer& l) {
+          l.LastTime = 777;
+          for (const Key& k : c.keys) {
+            l.State.Opacity = k.opacity;
+            l.State.KeyTime = k.time;
+            l.AddKey();
+          }
+          l.State.Opacity = c.opacity;
+        },
+        640, 360, c.time);
     EXPECT_EQ(p.after, p.before) << c.name;
     EXPECT_EQ(p.lastTime, 777) << c.name << ": nothing else changes";
   }
@@ -138,7 +142,8 @@ TEST_F(TextLayerPaint, PlainTextSitsOnTheBaselineAndReportsItsBlock) {
   EXPECT_NEAR(painted.right() + 1, x0 + s.BlockWidth, 4);
   // Second line's baseline one pitch below the first; "World wide" has no descenders.
   EXPECT_NEAR(painted.bottom() + 1, y0 + s.LineHeight + 12, 2);
-  EXPECT_EQ(s.DrawRect, (TDrawRect{64, 108 - s.LineHeight, 64 + s.BlockWidth, 108 - s.LineHeight + s.BlockHeight}));
+  EXPECT_EQ(s.DrawRect,
+            (TDrawRect{64, 108 - s.LineHeight, 64 + s.BlockWidth, 108 - s.LineHeight + s.BlockHeight}));
 }
 
 TEST_F(TextLayerPaint, AnEmptyFirstLineStillHasALineHeight) {
@@ -210,7 +215,8 @@ TEST_F(TextLayerPaint, ShadowsAreDrawnAtHalfOpacity) {
       l.State.Opacity = static_cast<uint8_t>(opacity);
     });
     // The I's stem is about 25 px wide, so 60 px further right only the shadow shows.
-    const QRectF box = TTextRenderer(TFontCache::Obtain("Arial", 160, true, false)).Measure("I").translated(64, 108);
+    const QRectF box =
+        TTextRenderer(TFontCache::Obtain("Arial", 160, true, false)).Measure("I").translated(64, 108);
     const QPoint inShadow(static_cast<int>(box.center().x()) + 60, static_cast<int>(box.center().y()) + 60);
     const QPoint inText(static_cast<int>(box.center().x()), static_cast<int>(box.center().y()));
     const int half = static_cast<int>(std::nearbyint(opacity * 0.5));
@@ -226,7 +232,8 @@ TEST_F(TextLayerPaint, RotationTurnsTheBlockAboutItsCentre) {
   const double cx = 64 + s.BlockWidth / 2.0, cy = 108 - s.LineHeight + s.BlockHeight / 2.0;
 
   // A full turn looks like no turn at all but reports the turned box.
-  const Painted full = PaintLayer({"Turning block", "second line"}, [](TTextLayer& l) { l.State.Rotation = 360; });
+  const Painted full =
+      PaintLayer({"Turning block", "second line"}, [](TTextLayer& l) { l.State.Rotation = 360; });
   EXPECT_LE(MaxChannelDiff(full.after, flat.after), 2);
   const TDrawRect& r = full.state.DrawRect;
   EXPECT_NEAR(r.Left, 64, 1);
@@ -234,7 +241,8 @@ TEST_F(TextLayerPaint, RotationTurnsTheBlockAboutItsCentre) {
   EXPECT_NEAR(r.Bottom - r.Top, s.BlockHeight, 2);
 
   // A quarter turn: counter-clockwise, same centre, width and height exchanged.
-  const Painted quarter = PaintLayer({"Turning block", "second line"}, [](TTextLayer& l) { l.State.Rotation = 90; });
+  const Painted quarter =
+      PaintLayer({"Turning block", "second line"}, [](TTextLayer& l) { l.State.Rotation = 90; });
   const QRect painted = ChangedBox(quarter.after, quarter.before);
   EXPECT_NEAR(painted.center().x(), cx, 6);
   EXPECT_NEAR(painted.center().y(), cy, 6);
@@ -246,7 +254,8 @@ TEST_F(TextLayerPaint, RotationTurnsTheBlockAboutItsCentre) {
   EXPECT_NEAR((q.Top + q.Bottom) / 2.0, cy, 1.5);
   // Counter-clockwise: the first line (top of the block) ends up on the left.
   const QRect leftHalf = ChangedBox(quarter.after, quarter.before, 0, QRect(0, 0, static_cast<int>(cx), 360));
-  const QRect rightHalf = ChangedBox(quarter.after, quarter.before, 0, QRect(static_cast<int>(cx), 0, 640 - static_cast<int>(cx), 360));
+  const QRect rightHalf = ChangedBox(quarter.after, quarter.before, 0,
+                                     QRect(static_cast<int>(cx), 0, 640 - static_cast<int>(cx), 360));
   EXPECT_GT(leftHalf.height(), rightHalf.height());  // "Turning block" is longer than "second line"
 }
 
@@ -265,8 +274,10 @@ TEST_F(TextLayerPaint, OutlinedTextWithAndWithoutFill) {
       l.State.StrokeColor = 0xFFFF00;
       l.State.TextColor = 0xFF0000;
     });
-    const QRectF box =
-        TTextRenderer(TFontCache::Obtain("Arial", 200, true, false)).Run("I")->Path.boundingRect().translated(64, 108);
+    const QRectF box = TTextRenderer(TFontCache::Obtain("Arial", 200, true, false))
+                           .Run("I")
+                           ->Path.boundingRect()
+                           .translated(64, 108);
     const QPoint centre(static_cast<int>(box.center().x()), static_cast<int>(box.center().y()));
     const QPoint edge(static_cast<int>(std::lround(box.left())), centre.y());
     EXPECT_EQ(p.after.pixel(centre) & 0xFFFFFF, c.centre & 0xFFFFFF) << int(c.fill);
@@ -317,7 +328,8 @@ TEST_F(TextLayerPaint, ArcTextLiesOnTheEllipse) {
     for (int x = 0; x < 640; ++x) {
       if (qRed(two.after.pixel(x, y)) < 60) continue;
       const double dx = x - cx, dy = y - cy;
-      const double rho = std::sqrt(dx * dx / ((rx - pitch) * (rx - pitch)) + dy * dy / ((ry - pitch) * (ry - pitch)));
+      const double rho =
+          std::sqrt(dx * dx / ((rx - pitch) * (rx - pitch)) + dy * dy / ((ry - pitch) * (ry - pitch)));
       innerBand += rho < 1.03 && rho > 0.5;
     }
   EXPECT_GT(innerBand, 200);
@@ -325,16 +337,19 @@ TEST_F(TextLayerPaint, ArcTextLiesOnTheEllipse) {
 
 // Horizontal window, 600 px long, at x 64: elapsed pixels show as the leftmost text pixel.
 int ScrolledLeftEdge(int64_t timeUs, const std::vector<int64_t>& keys = {}, int dir = 0) {
-  const Painted p = PaintLayer({"Scrolling"}, [&](TTextLayer& l) {
-    l.State.Scrolling = 1;
-    l.State.ScrollDir = dir;
-    l.State.ScrollLength = dir == 0 ? 600 : 200;
-    l.State.ScrollSpeed = 50;
-    for (int64_t k : keys) {
-      l.State.KeyTime = k;
-      l.AddKey();
-    }
-  }, 800, 360, timeUs);
+  const Painted p = PaintLayer(
+      {"Scrolling"},
+      [&](TTextLayer& l) {
+        l.State.Scrolling = 1;
+        l.State.ScrollDir = dir;
+        l.State.ScrollLength = dir == 0 ? 600 : 200;
+        l.State.ScrollSpeed = 50;
+        for (int64_t k : keys) {
+          l.State.KeyTime = k;
+          l.AddKey();
+        }
+      },
+      800, 360, timeUs);
   const QRect box = ChangedBox(p.after, p.before, 60);
   if (box.isNull()) return INT_MIN;
   return dir == 0 ? box.left() : box.top();
@@ -355,11 +370,15 @@ TEST_F(TextLayerPaint, ScrollingFollowsTheFrameTimeOnly) {
 
   // No clock: painting the same time again, after other times, gives the same picture.
   auto paintAt = [](int64_t t) {
-    return PaintLayer({"Scrolling", "twice"}, [](TTextLayer& l) {
-      l.State.Scrolling = 1;
-      l.State.ScrollLoop = 1;
-      l.State.ScrollLength = 300;
-    }, 640, 360, t).after;
+    return PaintLayer(
+               {"Scrolling", "twice"},
+               [](TTextLayer& l) {
+                 l.State.Scrolling = 1;
+                 l.State.ScrollLoop = 1;
+                 l.State.ScrollLength = 300;
+               },
+               640, 360, t)
+        .after;
   };
   const QImage first = paintAt(7000000);
   paintAt(3000000);
@@ -370,12 +389,15 @@ TEST_F(TextLayerPaint, ScrollLoopFillsTheWindowWithCopies) {
   // Horizontal window of 410 px at x 64; after 10 s the text has moved 200 px in from the right.
   for (int dir : {0, 1}) {
     auto paint = [&](uint8_t loop) {
-      return PaintLayer({"Loop", "me"}, [&](TTextLayer& l) {
-        l.State.Scrolling = 1;
-        l.State.ScrollDir = dir;
-        l.State.ScrollLength = dir == 0 ? 400 : 200;
-        l.State.ScrollLoop = loop;
-      }, 640, 360, dir == 0 ? 14000000 : 9000000);
+      return PaintLayer(
+          {"Loop", "me"},
+          [&](TTextLayer& l) {
+            l.State.Scrolling = 1;
+            l.State.ScrollDir = dir;
+            l.State.ScrollLength = dir == 0 ? 400 : 200;
+            l.State.ScrollLoop = loop;
+          },
+          640, 360, dir == 0 ? 14000000 : 9000000);
     };
     const Painted once = paint(0), looped = paint(1);
     const QRect a = ChangedBox(once.after, once.before), b = ChangedBox(looped.after, looped.before);
@@ -398,13 +420,16 @@ TEST_F(TextLayerPaint, ScrollLoopFillsTheWindowWithCopies) {
 
 TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
   for (int offset : {4, 0, -4}) {
-    const Painted p = PaintLayer({"First", "Second", "Third"}, [&](TTextLayer& l) {
-      l.State.Scrolling = 1;
-      l.State.ScrollLength = 400;
-      l.State.Shadow = 1;
-      l.State.ShadowOffset = offset;
-      l.State.ShadowColor = 0x808080;
-    }, 640, 360, 12000000);
+    const Painted p = PaintLayer(
+        {"First", "Second", "Third"},
+        [&](TTextLayer& l) {
+          l.State.Scrolling = 1;
+          l.State.ScrollLength = 400;
+          l.State.Shadow = 1;
+          l.State.ShadowOffset = offset;
+          l.State.ShadowColor = 0x808080;
+        },
+        640, 360, 12000000);
     const QRect painted = ChangedBox(p.after, p.before, 40);
     const TDrawRect& w = p.state.DrawRect;
     const int pitch = p.state.LineHeight + 10;
@@ -417,10 +442,13 @@ TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
 
 TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
   auto paint = [](int final) {
-    return PaintLayer({"Bordered"}, [](TTextLayer& l) {
-      l.State.Scrolling = 1;
-      l.State.ScrollLength = 300;
-    }, 640, 360, 0, final, QColor(128, 128, 128));
+    return PaintLayer(
+        {"Bordered"},
+        [](TTextLayer& l) {
+          l.State.Scrolling = 1;
+          l.State.ScrollLength = 300;
+        },
+        640, 360, 0, final, QColor(128, 128, 128));
   };
   const Painted output = paint(1), editor = paint(0);
   EXPECT_EQ(output.after, output.before);
@@ -442,20 +470,24 @@ TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
 // Strength of the border along the window's top row (horizontal) or left column (vertical),
 // 0..1, as the mask lets it through: |pixel - grey| / |dash colour - grey|.
 std::vector<double> BorderStrength(int dir, bool fades) {
-  const Painted p = PaintLayer({"Fading"}, [&](TTextLayer& l) {
-    l.State.Scrolling = 1;
-    l.State.ScrollDir = dir;
-    l.State.ScrollLength = dir == 0 ? 400 : 300;
-    l.State.FadeStart = fades;
-    l.State.FadeEnd = fades;
-    l.State.PosY = 40;
-  }, 640, 600, 0, 0, QColor(128, 128, 128));
+  const Painted p = PaintLayer(
+      {"Fading"},
+      [&](TTextLayer& l) {
+        l.State.Scrolling = 1;
+        l.State.ScrollDir = dir;
+        l.State.ScrollLength = dir == 0 ? 400 : 300;
+        l.State.FadeStart = fades;
+        l.State.FadeEnd = fades;
+        l.State.PosY = 40;
+      },
+      640, 600, 0, 0, QColor(128, 128, 128));
   const TDrawRect& r = p.state.DrawRect;
   const QRect border(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
   std::vector<double> strength;
   const int count = dir == 0 ? border.width() : border.height();
   for (int i = 0; i < count; ++i) {
-    const QPoint at = dir == 0 ? QPoint(border.left() + i, border.top()) : QPoint(border.left(), border.top() + i);
+    const QPoint at =
+        dir == 0 ? QPoint(border.left() + i, border.top()) : QPoint(border.left(), border.top() + i);
     const int v = qRed(p.after.pixel(at));
     strength.push_back(std::abs(v - 128) / 127.0);
   }
@@ -494,11 +526,14 @@ TEST_F(TextLayerPaint, TilePatternCoversTheWholeFrame) {
   };
   const Case cases[] = {{640, 360, 0}, {640, 360, 45}, {360, 640, 45}, {320, 640, 0}, {500, 500, 370}};
   for (const Case& c : cases) {
-    const Painted p = PaintLayer({"MMMM", "WWWW"}, [&](TTextLayer& l) {
-      l.State.TileMode = 1;
-      l.State.FontSize = 30;
-      l.State.Rotation = c.rotation;
-    }, c.w, c.h);
+    const Painted p = PaintLayer(
+        {"MMMM", "WWWW"},
+        [&](TTextLayer& l) {
+          l.State.TileMode = 1;
+          l.State.FontSize = 30;
+          l.State.Rotation = c.rotation;
+        },
+        c.w, c.h);
     // Every 100 x 100 cell holds text.
     for (int y = 0; y + 100 <= c.h; y += 100)
       for (int x = 0; x + 100 <= c.w; x += 100)
@@ -547,23 +582,27 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
     std::function<void(TMyTEXT_LAYER&)> setup;
   };
   const Case cases[] = {
-      {"plain turned", [](TMyTEXT_LAYER& s) {
+      {"plain turned",
+       [](TMyTEXT_LAYER& s) {
          s.Rotation = 20;
          s.Shadow = 1;
        }},
-      {"outlined", [](TMyTEXT_LAYER& s) {
+      {"outlined",
+       [](TMyTEXT_LAYER& s) {
          s.Stroke = 1;
          s.StrokeWidth = 3;
          s.StrokeFill = 1;
          s.Shadow = 1;
        }},
-      {"arc", [](TMyTEXT_LAYER& s) {
+      {"arc",
+       [](TMyTEXT_LAYER& s) {
          s.ArcText = 1;
          s.PosX = 50;
          s.PosY = 50;
          s.Shadow = 1;
        }},
-      {"tile", [](TMyTEXT_LAYER& s) {
+      {"tile",
+       [](TMyTEXT_LAYER& s) {
          s.TileMode = 1;
          s.Rotation = 15;
        }},
@@ -580,7 +619,8 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
       layer.Paint(f, 1, 0);
     }
     EXPECT_GT(CountChanged(frames[0], blank), 300) << c.name;
-    for (int i = 1; i < 4; ++i) EXPECT_LE(MaxChannelDiff(frames[i], frames[0]), 3) << c.name << " frame " << i;
+    for (int i = 1; i < 4; ++i)
+      EXPECT_LE(MaxChannelDiff(frames[i], frames[0]), 3) << c.name << " frame " << i;
 
     // A new colour shows at once.
     layer.State.TextColor = 0x00FF00;
@@ -616,35 +656,41 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
       {"zero font size", [](TTextLayer& l) { l.State.FontSize = 0; }},
       {"negative font size", [](TTextLayer& l) { l.State.FontSize = -30; }},
       {"huge font size", [](TTextLayer& l) { l.State.FontSize = 2000000000; }},
-      {"huge scroll window", [](TTextLayer& l) {
+      {"huge scroll window",
+       [](TTextLayer& l) {
          l.State.Scrolling = 1;
          l.State.ScrollLength = 1e15;
          l.State.ScrollLoop = 1;
        }},
-      {"scroll speed 0", [](TTextLayer& l) {
+      {"scroll speed 0",
+       [](TTextLayer& l) {
          l.State.Scrolling = 1;
          l.State.ScrollSpeed = 0;
          l.State.ScrollDir = 1;
          l.State.ScrollLoop = 1;
        }},
-      {"negative spacing loops", [](TTextLayer& l) {
+      {"negative spacing loops",
+       [](TTextLayer& l) {
          l.State.Scrolling = 1;
          l.State.ScrollDir = 1;
          l.State.ScrollLoop = 1;
          l.State.LineSpacing = -500;
        }},
-      {"huge tile arc", [](TTextLayer& l) {
+      {"huge tile arc",
+       [](TTextLayer& l) {
          l.State.TileMode = 1;
          l.State.ArcText = 1;
          l.State.ArcRadiusX = 10000;
          l.State.ArcRadiusY = 10000;
        }},
-      {"huge tile gap", [](TTextLayer& l) {
+      {"huge tile gap",
+       [](TTextLayer& l) {
          l.State.TileMode = 1;
          l.State.TileGap = 2000000000;
          l.State.Rotation = 10;
        }},
-      {"arc lines past the centre", [](TTextLayer& l) {
+      {"arc lines past the centre",
+       [](TTextLayer& l) {
          l.State.ArcText = 1;
          l.State.ArcRadiusX = 5;
          l.State.ArcRadiusY = 5;
@@ -652,7 +698,8 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
        }},
       {"position not a number", [](TTextLayer& l) { l.State.PosX = std::nan(""); }},
       {"huge rotation", [](TTextLayer& l) { l.State.Rotation = INT64_MAX; }},
-      {"stroke width extreme", [](TTextLayer& l) {
+      {"stroke width extreme",
+       [](TTextLayer& l) {
          l.State.Stroke = 1;
          l.State.StrokeWidth = 10000;
        }},

@@ -59,9 +59,8 @@ TEST_F(TextRenderer, SettingsAreClampedAndAnglesReduced) {
     double spacing, expSpacing, scale, expScale, angle, expAngle;
   };
   const Case cases[] = {
-      {3, 3, 1.5, 1.5, 45, 45},          {-10, -5, 0, 0.001, 190, -170},
-      {30, 20, 500, 200, -190, 170},     {20, 20, -3, 0.001, 360, 0},
-      {-5, -5, 200, 200, 720 + 45, 45},  {0, 0, 0.5, 0.5, -540, -180},
+      {3, 3, 1.5, 1.5, 45, 45},    {-10, -5, 0, 0.001, 190, -170},   {30, 20, 500, 200, -190, 170},
+      {20, 20, -3, 0.001, 360, 0}, {-5, -5, 200, 200, 720 + 45, 45}, {0, 0, 0.5, 0.5, -540, -180},
   };
   for (const Case& c : cases) {
     r.SetCharSpacing(c.spacing);
@@ -197,9 +196,9 @@ TEST_F(TextRenderer, AngleTurnsCounterClockwiseAboutTheOrigin) {
   }
   const QRect painted = PaintedBox(img);
   ASSERT_FALSE(painted.isNull());
-  EXPECT_LE(painted.bottom(), 300);          // the text runs upward from the origin
+  EXPECT_LE(painted.bottom(), 300);  // the text runs upward from the origin
   EXPECT_LT(painted.top(), 300 - 60);
-  EXPECT_LE(painted.right(), 200 + 1);       // letters stand to the left of the baseline
+  EXPECT_LE(painted.right(), 200 + 1);  // letters stand to the left of the baseline
   EXPECT_GT(painted.height(), painted.width());
 }
 
@@ -233,7 +232,8 @@ TEST_F(TextRenderer, AlongPathSpansThePathAndHangsBelowIt) {
   QImage img = Canvas();
   {
     QPainter p(&img);
-    r.DrawAlongPath(p, QPolygonF({QPointF(20, 100), QPointF(300, 100), QPointF(600, 100)}), "ABCDE", 0xFFFFFFFF);
+    r.DrawAlongPath(p, QPolygonF({QPointF(20, 100), QPointF(300, 100), QPointF(600, 100)}), "ABCDE",
+                    0xFFFFFFFF);
   }
   const QRect painted = PaintedBox(img);
   ASSERT_FALSE(painted.isNull());
@@ -279,7 +279,8 @@ TEST_F(TextRenderer, CharactersTheFaceLacksComeFromAnotherFace) {
   const char32_t king = U'\u2654';  // a chess symbol, outside the usual text faces
   QFont arial("Arial");
   arial.setPixelSize(40);
-  if (QRawFont::fromFont(arial).supportsCharacter(king)) GTEST_SKIP() << "the Arial face has the symbol itself";
+  if (QRawFont::fromFont(arial).supportsCharacter(king))
+    GTEST_SKIP() << "the Arial face has the symbol itself";
   bool covered = false;
   for (const QString& family : QFontDatabase::families()) {
     QFont f(family);
