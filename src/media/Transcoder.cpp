@@ -73,6 +73,7 @@ struct VideoPath {
   av::Frame staged = av::MakeFrame();
   av::Frame filtered = av::MakeFrame();
   int64_t lastEncPts = AV_NOPTS_VALUE;
+  int64_t inputEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph (stream time base)
   int errorsInRow = 0;
   ~VideoPath() {
     sws_freeContext(toBitmap);
@@ -397,8 +398,42 @@ class Transcoder {
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = ToDict(s_.audioOptions);
     if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
+    AVDictionary* retryOpts = nullptr;
+    av_dict_copy(&retryOpts, opts, 0);
     int ret = avcodec_open2(enc, codec, &opts);
     av_dict_free(&opts);
+    // A disc preset's audio bit rate suits its own codec (AC-3 at 448k on DVD); another audio
+    // encoder chosen with it may top out lower. Then the highest common rate below is used.
+    int64_t asked = 0;
+    if (const AVDictionaryEntry* b = av_dict_get(retryOpts, "b", nullptr, 0)) {
+      AVCodecContext* scratch = avcodec_alloc_context3(nullptr);
+      if (av_opt_set(scratch, "b", b->value, 0) >= 0) asked = scratch->bit_rate;
+      avcodec_free_context(&scratch);
+    }
+    if (ret == AVERROR(EINVAL) && asked > 192000) {
+      for (int64_t rate : {384000, 320000, 256000, 224000, 192000}) {
+        if (rate >= asked) continue;
+        AVCodecContext* again = avcodec_alloc_context3(codec);
+        again->sample_fmt = enc->sample_fmt;
+        again->sample_rate = enc->sample_rate;
+        PickChannelLayout(codec, s_.channels, dec->ch_layout, &again->ch_layout);  // a failed open clears enc's
+        again->time_base = enc->time_base;
+        again->flags = enc->flags;
+        AVDictionary* o = nullptr;
+        av_dict_copy(&o, retryOpts, 0);
+        av_dict_set_int(&o, "b", rate, 0);
+        ret = avcodec_open2(again, codec, &o);
+        av_dict_free(&o);
+        a_.enc.reset(again);
+        enc = again;
+        if (ret >= 0) {
+          warn(QStringLiteral("Audio bit rate %1 kb/s is too high for %2; %3 kb/s is used")
+                   .arg(asked / 1000).arg(codec->name).arg(rate / 1000));
+          break;
+        }
+      }
+    }
+    av_dict_free(&retryOpts);
     if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(codec->name), out_, ret);
     ret = avcodec_parameters_from_context(a_.ost->codecpar, enc);
     if (ret < 0) Throw(QStringLiteral("Cannot set up the audio stream of"), out_, ret);
@@ -623,6 +658,12 @@ class Transcoder {
     if (pts != AV_NOPTS_VALUE) pts -= offsetIn(v_.ist->time_base);
     f->pts = pts;
     if (!v_.ready) initVideo(f);
+    if (pts != AV_NOPTS_VALUE) {
+      int64_t dur = f->pkt_duration;
+      if (dur <= 0 && v_.ist->avg_frame_rate.num > 0)
+        dur = av_rescale_q(1, av_inv_q(v_.ist->avg_frame_rate), v_.ist->time_base);
+      v_.inputEnd = pts + std::max<int64_t>(dur, 0);
+    }
     AVFrame* in = f;
     int flags = AV_BUFFERSRC_FLAG_KEEP_REF;
     if (spec_.videoHook) {
@@ -830,7 +871,10 @@ class Transcoder {
     if (v_.inIndex >= 0 && !v_.copy) {
       videoPacket(nullptr);
       if (v_.ready) {
-        int ret = av_buffersrc_add_frame_flags(v_.src, nullptr, 0);
+        // Closing at the end of the last frame (not its start) lets a frame rate change fill
+        // the whole duration.
+        int ret = v_.inputEnd != AV_NOPTS_VALUE ? av_buffersrc_close(v_.src, v_.inputEnd, 0)
+                                                : av_buffersrc_add_frame_flags(v_.src, nullptr, 0);
         if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
         drainVideo();
         encode(v_.enc.get(), v_.ost, nullptr);
