@@ -9,8 +9,6 @@ uint64_t SplitMix64(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-inline uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-
 }  // namespace
 
 void EffectRandom::Seed(uint64_t seed) {
@@ -22,18 +20,6 @@ void EffectRandom::Seed(uint64_t seed) {
   s_[3] = static_cast<uint32_t>(b >> 32);
   // An all-zero state would stay zero forever; splitmix64 practically never yields it.
   if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
-}
-
-uint32_t EffectRandom::Next() {
-  const uint32_t result = Rotl(s_[0] + s_[3], 7) + s_[0];
-  const uint32_t t = s_[1] << 9;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = Rotl(s_[3], 11);
-  return result;
 }
 
 EffectRandom& EffectRng() {

@@ -11,7 +11,17 @@ class EffectRandom {
 
   void Seed(uint64_t seed);
   // Next 32 random bits.
-  uint32_t Next();
+  uint32_t Next() {
+    const uint32_t result = Rotl(s_[0] + s_[3], 7) + s_[0];
+    const uint32_t t = s_[1] << 9;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 11);
+    return result;
+  }
   // A uniform integer in 0 .. n - 1; 0 when n <= 0.
   int Random(int n) {
     if (n <= 0) return 0;
@@ -19,6 +29,8 @@ class EffectRandom {
   }
 
  private:
+  static uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
   uint32_t s_[4] = {};
 };
 

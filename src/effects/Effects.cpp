@@ -58,7 +58,7 @@ int32_t ClampSetting(int index, int64_t v) {
 struct OldFilmState {
   std::mutex mutex;
   std::vector<TOLDLine> lines;
-  std::unique_ptr<TFFDecoder> probe;  // FAVProbe: plays the film texture clip in a loop
+  std::unique_ptr<TFFDecoder> FAVProbe;  // plays the film texture clip in a loop
   int64_t textureTime = -1;
 };
 
@@ -85,8 +85,8 @@ void RebuildLocked(OldFilmState& s, int count, int frameWidth) {
 // the second into picture. The clip loops at its end. A clip that yields no frame even after
 // rewinding is given up for this frame instead of being retried forever.
 bool NextTextureFrame(OldFilmState& s, QImage& picture) {
-  if (!s.probe) return false;
-  TFFDecoder& probe = *s.probe;
+  if (!s.FAVProbe) return false;
+  TFFDecoder& probe = *s.FAVProbe;
   probe.Decode();
   int rewinds = 0, failures = 0;
   while (!probe.Decode()) {
@@ -187,11 +187,11 @@ bool OpenFilmTexture(const QString& fileName, const QString& formatName, QString
   auto probe = std::make_unique<TFFDecoder>();
   if (!probe->LoadFile(fileName, formatName)) {
     if (error) *error = QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
-    s.probe.reset();
+    s.FAVProbe.reset();
     return false;
   }
   probe->Seek(0);
-  s.probe = std::move(probe);
+  s.FAVProbe = std::move(probe);
   return true;
 }
 
@@ -208,13 +208,13 @@ bool EffectsStartup(QString* error) {
 bool FilmTextureLoaded() {
   OldFilmState& s = State();
   std::lock_guard lock(s.mutex);
-  return s.probe != nullptr;
+  return s.FAVProbe != nullptr;
 }
 
 void RewindFilmTexture() {
   OldFilmState& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.probe) s.probe->Seek(0);
+  if (s.FAVProbe) s.FAVProbe->Seek(0);
 }
 
 int64_t FilmTextureTime() {
@@ -226,7 +226,7 @@ int64_t FilmTextureTime() {
 void EffectsShutdown() {
   OldFilmState& s = State();
   std::lock_guard lock(s.mutex);
-  s.probe.reset();
+  s.FAVProbe.reset();
   s.lines.clear();
   s.textureTime = -1;
 }

@@ -45,22 +45,60 @@ void FlipV(TFastBMP& bmp) {
   for (int y = 0; y < h / 2; ++y) std::swap_ranges(bmp.Row(y), bmp.Row(y) + bytes, bmp.Row(h - 1 - y));
 }
 
+// The tone filters below compute their table's formula directly in 16-bit arithmetic, which
+// the compiler turns into vector code; a 256-entry byte table cannot be vectorised. Every product
+// stays below 65536, and the results equal the table entries (the tests sweep every strength).
 void Brightness(TFastBMP& bmp, int a) {
-  a = std::clamp(a, -256, 256);  // beyond +-256 every entry is already at its clamp
-  std::array<uint8_t, 256> table;
-  for (int i = 0; i < 256; ++i)
-    table[i] = static_cast<uint8_t>(a <= 0 ? Clamp255(i - (i * -a) / 256) : Clamp255(i + (a * (255 - i)) / 256));
-  ApplyTable(bmp, table);
+  // Beyond +-255 the formula gives the same picture as +-256 (all 255, or all 0 but 255 -> 0),
+  // and 256 * 255 still fits 16 bits.
+  a = std::clamp(a, -256, 256);
+  const int bytes = bmp.Width() * 3;
+  const uint16_t m = static_cast<uint16_t>(std::abs(a));
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* __restrict p = bmp.Row(y);
+    if (a > 0) {
+      for (int i = 0; i < bytes; ++i) {
+        const uint16_t v = p[i];
+        p[i] = static_cast<uint8_t>(v + static_cast<uint16_t>(static_cast<uint16_t>(m * static_cast<uint16_t>(255 - v)) >> 8));
+      }
+    } else {
+      for (int i = 0; i < bytes; ++i) {
+        const uint16_t v = p[i];
+        p[i] = static_cast<uint8_t>(v - static_cast<uint16_t>(static_cast<uint16_t>(m * v) >> 8));
+      }
+    }
+  }
 }
 
 void Contrast(TFastBMP& bmp, int a) {
-  a = std::clamp(a, -65536, 65536);  // keeps the product in range; the table is clamped anyway
-  std::array<uint8_t, 256> table;
-  for (int i = 0; i < 256; ++i) {
-    const int t = (std::abs(128 - i) * a) / 256;  // C++ division truncates toward zero
-    table[i] = static_cast<uint8_t>(i < 127 ? Clamp255(i - t) : Clamp255(i + t));
+  const int bytes = bmp.Width() * 3;
+  if (a < -255 || a > 255) {
+    // Out of the settings' range: the plain table.
+    a = std::clamp(a, -65536, 65536);
+    std::array<uint8_t, 256> table;
+    for (int i = 0; i < 256; ++i) {
+      const int t = (std::abs(128 - i) * a) / 256;  // C++ division truncates toward zero
+      table[i] = static_cast<uint8_t>(i < 127 ? Clamp255(i - t) : Clamp255(i + t));
+    }
+    ApplyTable(bmp, table);
+    return;
   }
-  ApplyTable(bmp, table);
+  // T = trunc(|128 - i| * a / 256) = sign(a) * ((|128 - i| * |a|) >> 8): positive a moves values
+  // below 127 down and the rest up, negative a the other way round.
+  const uint16_t m = static_cast<uint16_t>(std::abs(a));
+  const bool spread = a >= 0;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* __restrict p = bmp.Row(y);
+    for (int i = 0; i < bytes; ++i) {
+      const int16_t v = p[i];
+      const uint16_t d = static_cast<uint16_t>(v >= 128 ? v - 128 : 128 - v);
+      const int16_t u = static_cast<int16_t>(static_cast<uint16_t>(d * m) >> 8);
+      const bool down = (v < 127) == spread;
+      int16_t r = static_cast<int16_t>(down ? v - u : v + u);
+      r = r < 0 ? 0 : (r > 255 ? 255 : r);
+      p[i] = static_cast<uint8_t>(r);
+    }
+  }
 }
 
 void Saturation(TFastBMP& bmp, int k) {
@@ -239,9 +277,23 @@ void Noise(TFastBMP& bmp, int a, EffectRandom& rng) {
   if (a <= 0) return;
   const int half = a / 2;
   const int bytes = bmp.Width() * 3;
+  // One small xorshift generator per byte column, seeded from rng and stepped once per row: the
+  // row loop has no dependency between bytes and compiles to vector code.
+  std::vector<uint32_t> state(static_cast<std::size_t>(bytes));
+  for (auto& st : state) st = rng.Next() | 1u;  // xorshift must not start at 0
   for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.Row(y);
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(Clamp255(p[i] + rng.Random(a) - half));
+    uint8_t* __restrict p = bmp.Row(y);
+    uint32_t* __restrict st = state.data();
+    for (int i = 0; i < bytes; ++i) {
+      uint32_t x = st[i];
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      st[i] = x;
+      // random(a) = (32 random bits * a) >> 32, uniform in 0 .. a - 1.
+      const int r = static_cast<int>((static_cast<uint64_t>(x) * static_cast<uint32_t>(a)) >> 32);
+      p[i] = static_cast<uint8_t>(Clamp255(p[i] + r - half));
+    }
   }
 }
 

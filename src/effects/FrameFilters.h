@@ -37,8 +37,9 @@ void Sharpen(TFastBMP& bmp, int d);
 // Every channel becomes (p + 255 - q) shr 1 with q the pixel one right and one down; the last two
 // rows take q from column 1 of the last row as it was before the filter.
 void Emboss(TFastBMP& bmp);
-// Every channel becomes c(v + rng.Random(a) - a div 2), a fresh number per channel. a <= 0 changes
-// nothing.
+// Every channel becomes c(v + random(a) - a div 2) with random(a) uniform in 0 .. a - 1, a fresh
+// number per channel, drawn from generators seeded by rng (the same rng state gives the same
+// noise). a <= 0 changes nothing.
 void Noise(TFastBMP& bmp, int a, EffectRandom& rng);
 // The film texture multiply: P <- T*P/255 per channel, then D <- T + ((strength*(P - T)) >> 8).
 // D, P and T must share one size (D is resized to P's size); false, with nothing written, when
