@@ -106,17 +106,21 @@ bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& o
   return true;
 }
 
-bool ResolveChoices(const TCommandLine& line, const QJsonObject& projectOutput, TOutputChoices& out,
-                    QString& error) {
-  TOutputChoices c = DefaultOutputChoices();
-  if (!projectOutput.isEmpty()) {
-    TOutputChoices fromProject;
-    if (!ChoicesFromJson(projectOutput, c, &fromProject, &error)) {
-      error = QStringLiteral("the project's output settings: ") + error;
-      return false;
-    }
-    c = fromProject;
+bool ProjectChoices(const QJsonObject& projectOutput, TOutputChoices& out, QString& error) {
+  const TOutputChoices defaults = DefaultOutputChoices();
+  if (projectOutput.isEmpty()) {
+    out = defaults;
+    return true;
   }
+  if (!ChoicesFromJson(projectOutput, defaults, &out, &error)) {
+    error = QStringLiteral("The project's output settings: ") + error;
+    return false;
+  }
+  return true;
+}
+
+bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out, QString& error) {
+  TOutputChoices c = base;
   // The format first: choosing it resets the encoder and resolution lists.
   for (const auto& [option, v] : line.Choices) {
     if (option != QLatin1String("--format")) continue;

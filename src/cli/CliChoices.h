@@ -31,11 +31,12 @@ struct TCommandLine {
 // option or a missing value.
 bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& out, QString& error);
 
-// The window's defaults, then the project's output section, then the command line (the format
-// first, so that the other choices land in the format's lists). False with a message naming the
-// option when a value is not an item of its list.
-bool ResolveChoices(const TCommandLine& line, const QJsonObject& projectOutput, TOutputChoices& out,
-                    QString& error);
+// The window's defaults with the project's output section over them. False with a message when
+// the section holds a value that is not an item of its list.
+bool ProjectChoices(const QJsonObject& projectOutput, TOutputChoices& out, QString& error);
+// The command line over base (the format first, so that the other choices land in the format's
+// lists). False with a message naming the option when a value is not an item of its list.
+bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out, QString& error);
 
 // Every list as JSON for the given choices (the format's own encoder and resolution lists).
 QJsonObject ChoiceListsJson(const TOutputChoices& choices);

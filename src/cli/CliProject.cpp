@@ -20,7 +20,7 @@ bool LoadProject(const QString& path, TLoadedProject& out, QString& error) {
   TProject project;
   QString why;
   if (!::LoadProject(path, project, &why, &out.Warnings)) {
-    error = path + QStringLiteral(": ") + why;
+    error = why.contains(path) ? why : path + QStringLiteral(": ") + why;
     return false;
   }
   if (!EffectsFromJson(project.effects, &why)) {

@@ -72,7 +72,12 @@ int Prepare(const QStringList& args, Job& job) {
     return kFailed;
   }
   for (const QString& w : job.project.Warnings) PrintMessage(w);
-  if (!ResolveChoices(job.line, job.project.Output, job.choices, error)) return UsageError(error);
+  TOutputChoices base;
+  if (!ProjectChoices(job.project.Output, base, error)) {
+    PrintMessage(job.line.Project + QStringLiteral(": ") + error);
+    return kFailed;
+  }
+  if (!ResolveChoices(job.line, base, job.choices, error)) return UsageError(error);
   if (job.line.ListChoices) {
     PrintJson(ChoiceListsJson(job.choices));
     return kOk;
@@ -221,7 +226,7 @@ int Run(const QStringList& args) {
   QTimer watch;
   bool stopping = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (g_interrupted && !stopping) {
+    if (g_interrupted && !stopping && !view.done()) {
       stopping = true;
       PrintMessage(QStringLiteral("\nStopping..."));
       run.Stop();

@@ -224,7 +224,7 @@ TEST_F(Cli, BadProjectsGiveAClearMessage) {
     QByteArray content;
     const char* says;
   } cases[] = {
-      {"garbage.swp", "this is { not json", "not a Stampwise project"},
+      {"garbage.swp", "this is { not json", "damaged"},
       {"wrongkind.swp", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "blob", "state": {}}]})",
        "unknown layer kind"},
       {"badcolour.swp",
@@ -235,9 +235,14 @@ TEST_F(Cli, BadProjectsGiveAClearMessage) {
   };
   for (const Case& c : cases) {
     const QString path = WriteFile(Clip(c.file), c.content);
-    const CliResult r = RunCli({"render", "--project", path, "--size", "32x32", "--out", Clip("never.png")});
-    EXPECT_EQ(r.exitCode, 1) << c.file;
-    EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive)) << c.file << ": " << r.err.toStdString();
+    // Both commands that read a project refuse it the same way.
+    for (const QStringList& args : {QStringList{"render", "--project", path, "--size", "32x32", "--out", Clip("never.png")},
+                                    QStringList{"options", "--project", path, Clip("sound.mp4")}}) {
+      if (QByteArray(c.file) == "badoutput.swp" && args[0] == "render") continue;  // render uses no output choices
+      const CliResult r = RunCli(args);
+      EXPECT_EQ(r.exitCode, 1) << c.file << " " << args[0].toStdString();
+      EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive)) << c.file << ": " << r.err.toStdString();
+    }
   }
   EXPECT_EQ(RunCli({"render", "--project", Clip("nope.swp"), "--size", "8x8", "--out", Clip("n.png")}).exitCode, 1);
   EXPECT_FALSE(QFileInfo::exists(Clip("never.png")));
@@ -274,6 +279,7 @@ TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
   QProcess p;
   p.start(QCoreApplication::applicationDirPath() + "/stampwise-cli",
           QStringList{"run", "--project", project, "--format", "2", "--original-folder"} + inputs);
+  ASSERT_TRUE(p.waitForStarted());
   QString err;
   while (!err.contains("finished:") && p.state() == QProcess::Running) {
     p.waitForReadyRead(200);

@@ -29,25 +29,22 @@ const char* kProject = R"({
 
 bool Red(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
 
-struct RedArea {
-  int count = 0;
-  double cx = 0, cy = 0;  // centre, as a fraction of the frame
-};
+// Share of red pixels in the core of the rectangle (0.3..0.5 of the frame each way), a region
+// that stays inside it whatever scaling or padding the format applies.
+double CoreRed(const QImage& f) {
+  int red = 0, all = 0;
+  for (int y = f.height() * 3 / 10; y < f.height() / 2; ++y)
+    for (int x = f.width() * 3 / 10; x < f.width() / 2; ++x, ++all) red += Red(f.pixel(x, y));
+  return all ? static_cast<double>(red) / all : 0;
+}
 
-RedArea FindRed(const QImage& f) {
-  RedArea a;
-  for (int y = 0; y < f.height(); ++y)
-    for (int x = 0; x < f.width(); ++x)
-      if (Red(f.pixel(x, y))) {
-        ++a.count;
-        a.cx += x;
-        a.cy += y;
-      }
-  if (a.count) {
-    a.cx = a.cx / a.count / f.width();
-    a.cy = a.cy / a.count / f.height();
-  }
-  return a;
+// The sixth frame of a file (or the last when it has fewer).
+QImage SixthFrame(const QString& path) {
+  TFFDecoder dec;
+  QImage frame;
+  if (!dec.LoadFile(path)) return frame;
+  for (int decoded = 0; decoded < 6 && dec.Decode(-1); ++decoded) dec.CopyToBitmap(frame);
+  return frame;
 }
 
 class Formats : public ::testing::TestWithParam<int> {
@@ -89,23 +86,15 @@ TEST_P(Formats, WatermarkLandsWhereTheProjectPutIt) {
   ASSERT_TRUE(QFileInfo(output).size() > 0) << output.toStdString();
   EXPECT_EQ(QFileInfo(output).absolutePath(), QFileInfo(out).absoluteFilePath());
 
-  TFFDecoder dec;
-  ASSERT_TRUE(dec.LoadFile(output)) << dec.LastError().toStdString();
-  // A frame from the middle of the clip.
-  QImage frame;
-  int decoded = 0;
-  while (decoded < 6 && dec.Decode(-1)) ++decoded;
-  ASSERT_GT(decoded, 0);
-  ASSERT_TRUE(dec.CopyToBitmap(frame));
-  const RedArea red = FindRed(frame);
-  // The rectangle covers 16% of the input frame; padding or scaling may shrink that share.
-  EXPECT_GT(red.count, frame.width() * frame.height() / 20) << output.toStdString();
-  const bool padded = format == ofVCD || format == ofDVD;
-  const double tolerance = padded ? 0.12 : 0.05;
-  EXPECT_NEAR(red.cx, 0.4, tolerance) << output.toStdString();
-  EXPECT_NEAR(red.cy, 0.4, tolerance) << output.toStdString();
-  // Away from the rectangle there is no watermark red.
-  EXPECT_FALSE(Red(frame.pixel(frame.width() * 9 / 10, frame.height() * 9 / 10)));
+  const QImage frame = SixthFrame(output);
+  ASSERT_FALSE(frame.isNull()) << output.toStdString();
+  EXPECT_GT(CoreRed(frame), 0.9) << output.toStdString();
+  // The red is the watermark's: the input has none there.
+  EXPECT_LT(CoreRed(SixthFrame(dir_->file("clip.mp4"))), 0.2);
+  // Outside the rectangle the picture is the input's: its right part keeps the colour bars.
+  int red = 0;
+  for (int y = 0; y < frame.height(); ++y) red += Red(frame.pixel(frame.width() * 3 / 4, y));
+  EXPECT_LT(red, frame.height() / 2) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, Formats, ::testing::Range(0, static_cast<int>(ofCount)),

@@ -1,0 +1,112 @@
+// A batch run on the real encoder: options built for probed entries, a task whose input vanished
+// after queueing, progress lines and the end of the run.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "batch/BatchRun.h"
+#include "batch/FramePainter.h"
+#include "effects/Effects.h"
+#include "filelist/FileList.h"
+#include "layers/LayerList.h"
+#include "media/FFDecoder.h"
+#include "output/OptionBuilder.h"
+#include "support/TestMedia.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct RecordingView : TBatchView {
+  QStringList warnings, lines;
+  std::vector<int> run, finished;
+  bool completed = false, stopped = false;
+  void ShowWarning(const QString& t) override { warnings << t; }
+  void Progress(const TRunProgress& p) override {
+    lines << p.ClipLine;
+    run.push_back(p.Run);
+  }
+  void TaskFinished(int i, const QString&) override { finished.push_back(i); }
+  void Completed(bool s) override {
+    completed = true;
+    stopped = s;
+  }
+};
+
+TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
+  EnsureTestApp();
+  TestDir dir;
+  TestClipSpec spec;
+  spec.width = 96;
+  spec.height = 64;
+  spec.seconds = 0.4;
+  QStringList inputs;
+  for (const char* name : {"a.mp4", "b_Title_x.mp4", "c.mp4"}) {
+    inputs << dir.file(QString::fromLatin1(name));
+    ASSERT_EQ(MakeTestClip(inputs.last(), spec), "");
+  }
+  TFFDecoder decoder;
+  TFileList list(decoder);
+  ASSERT_EQ(list.AddFiles(inputs).Added, 3);
+
+  TOutputChoices choices;
+  ApplyFormat(choices, ofMP4);
+  choices.ToNewFolder = false;
+  TLayerList layers;  // no layers, but an effect: every frame goes through the hook
+  ResetEffects();
+  EffBrightness = 40;
+  ASSERT_TRUE(NeedsVideoHook(layers));
+
+  TFFEncoder encoder;
+  TEncoderEngine engine(encoder);
+  RecordingView view;
+  TBatchRun run(engine, &view);
+  run.SetVideoHook(MakeVideoHook(layers));
+  run.Open(list.Count());
+  const auto build = [&](int i, const std::function<bool(const QString&)>& taken, QString& error) {
+    TOptionEnvironment env = TOptionEnvironment::System();
+    env.FileExists = taken;
+    const TList_item& it = list.Item(i);
+    TOutputSource src;
+    src.FullPath = it.FullPath;
+    src.VideoKbps = it.VideoKbps;
+    src.AudioKbps = it.AudioKbps;
+    src.Width = it.Width;
+    src.Height = it.Height;
+    src.Channels = it.Channels;
+    src.AudioCodec = it.AudioCodec;
+    src.VideoCodec = it.VideoCodec;
+    const TBuiltOptions b = BuildOutputOptions(choices, src, true, {}, env);
+    error = b.Error;
+    return b.Ok ? std::optional<TQueuedTask>(TQueuedTask{b.Input, b.Output}) : std::nullopt;
+  };
+  QStringList all;
+  for (int i = 0; i < list.Count(); ++i) all << list.Item(i).FullPath;
+  ASSERT_TRUE(run.Queue(list.Count(), build, all)) << view.warnings.join('\n').toStdString();
+  ASSERT_EQ(run.Outcomes().size(), 3u);
+  EXPECT_EQ(run.Outcomes()[1].Output, dir.file("b_Title_x_(new).mp4"));
+  ASSERT_TRUE(QFile::remove(inputs[1]));
+
+  ASSERT_TRUE(run.Start());
+  QElapsedTimer t;
+  t.start();
+  while (!view.completed && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ResetEffects();
+  ASSERT_TRUE(view.completed);
+
+  EXPECT_TRUE(view.stopped);
+  EXPECT_EQ(view.finished, (std::vector<int>{0, 2}));
+  ASSERT_EQ(view.warnings.size(), 2) << view.warnings.join('\n').toStdString();
+  EXPECT_TRUE(view.warnings[0].contains("b_Title_x.mp4")) << view.warnings[0].toStdString();
+  EXPECT_EQ(view.warnings[1], "_x_(new).mp4 can not be convert, click 'Ok' button continue.");
+  EXPECT_TRUE(view.lines.contains("Current Clip [1/3]: " + dir.file("a_(new).mp4")));
+  EXPECT_TRUE(view.lines.contains("Current Clip [3/3]: " + dir.file("c_(new).mp4")));
+  for (size_t i = 1; i < view.run.size(); ++i) EXPECT_GE(view.run[i], view.run[i - 1]);
+  EXPECT_EQ(ProbeMedia(dir.file("a_(new).mp4"), false).error, "");
+  EXPECT_EQ(ProbeMedia(dir.file("c_(new).mp4"), false).error, "");
+  EXPECT_FALSE(run.AllFinished());
+}
+
+}  // namespace
