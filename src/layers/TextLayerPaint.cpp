@@ -9,6 +9,8 @@
 #include "layers/TextRenderCache.h"
 #include "layers/TextRenderer.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 
@@ -631,6 +633,9 @@ void TTextLayer::Paint(QImage& frame, int final, int64_t timeUs) {
     s.BlockWidth = s.BlockHeight = s.LineHeight = 0;
     return;
   }
+  // Glyph outlines come from Qt's font system, which exists only inside a GUI application
+  // object (headless included); without one there is nothing to draw with.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   FontCache = TFontCache::Obtain(s.FontName, FS, s.Bold != 0, s.Italic != 0);
   TTextRenderer r(FontCache);
   r.SetCharSpacing(s.CharSpacing);

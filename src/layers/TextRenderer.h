@@ -38,7 +38,8 @@ struct TTextRun {
 // Glyph outline cache of one font face, pixel height and style (the layer's FontCache).
 // Glyphs are fetched on first use, with Qt's font fallback for characters the face lacks,
 // and kept together with laid-out strings for as long as any user holds the cache.
-// Thread-safe: every member may be called from any thread.
+// Thread-safe: every member may be called from any thread. Needs a QGuiApplication (Qt's
+// font system), as does everything in this file.
 class TFontCache {
  public:
   // The cache for (face, pixelHeight, bold, italic). A face that is not installed is
