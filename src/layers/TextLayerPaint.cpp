@@ -25,6 +25,7 @@ constexpr QRgb kMaskWhite = 0xFFFFFFFF;
 constexpr QRgb kMaskShadow = 0x80FFFFFF;
 // Upper bound for window and canvas sides: far beyond any frame, small enough for int maths.
 constexpr int64_t kMaxSide = 1 << 20;
+constexpr int kMaxSpacing = 100000;
 
 // Round to nearest, halves to even, clamped into the int range (NaN gives 0).
 int RoundInt(double v) {
@@ -158,7 +159,7 @@ std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, T
         const QRgb fill = onMask ? kMaskWhite : ColorToArgb(s.StrokeColor, 255);
         r.DrawOutline(p, I + 3, F + 3, line, s.StrokeFill ? fill : (fill & 0x00FFFFFF), textC, s.StrokeWidth);
       } else if (s.ArcText) {
-        const int H = j * L.C;
+        const double H = static_cast<double>(j) * L.C;
         const double rx = static_cast<double>(s.ArcRadiusX) - H, ry = static_cast<double>(s.ArcRadiusY) - H;
         if (rx < 1 || ry < 1) continue;  // no room left for a further arc
         QPolygonF path = ArcPath(cw64 / 2.0, ch64 / 2.0, rx, ry, s.ArcStart, s.ArcEnd);
@@ -350,7 +351,8 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
   const int n = L.n, LH = L.LH, D = L.D, SP = L.SP, C = L.C;
 
   s.BlockWidth = D;
-  s.BlockHeight = n * LH + (n - 1) * SP;
+  s.BlockHeight = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{n} * LH + int64_t{n - 1} * SP, 0, std::numeric_limits<int32_t>::max()));
   s.LineHeight = LH;
 
   r.SetAngle(static_cast<double>(s.Rotation % 360));
@@ -399,7 +401,7 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
                      {}});
     } else if (s.ArcText) {
       r.SetAngle(0);
-      const int H = j * C;
+      const double H = static_cast<double>(j) * C;
       const double rx = static_cast<double>(s.ArcRadiusX) - H, ry = static_cast<double>(s.ArcRadiusY) - H;
       const int rx0 = RoundInt(x0), ry0 = RoundInt(y0);
       s.DrawRect = {rx0 - s.ArcRadiusX, ry0 - s.ArcRadiusY, rx0 + s.ArcRadiusX, ry0 + s.ArcRadiusY};
@@ -648,6 +650,8 @@ void TTextLayer::Paint(QImage& frame, int final, int64_t timeUs) {
     L.Widths[static_cast<size_t>(j)] = RoundInt(r.Measure(Lines[j]).width());
     L.D = std::max(L.D, L.Widths[static_cast<size_t>(j)]);
   }
+  // Spacing far beyond any frame only risks overflowing the layout sums.
+  L.SP = std::clamp(L.SP, -kMaxSpacing, kMaxSpacing);
   L.C = L.LH + L.SP;
 
   if (s.TileMode == 1) {

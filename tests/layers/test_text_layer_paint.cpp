@@ -697,6 +697,12 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
          l.Lines = QStringList{"a", "b", "c"};
        }},
       {"position not a number", [](TTextLayer& l) { l.State.PosX = std::nan(""); }},
+      {"huge line spacing",
+       [](TTextLayer& l) {
+         l.State.LineSpacing = 2000000000;
+         l.State.ArcText = 1;
+         l.Lines = QStringList{"a", "b", "c"};
+       }},
       {"huge rotation", [](TTextLayer& l) { l.State.Rotation = INT64_MAX; }},
       {"stroke width extreme",
        [](TTextLayer& l) {
