@@ -42,11 +42,12 @@ class AudioFifo {
   void SetLimit(size_t bytes) { limit_ = bytes; }
 
   // Waits while the fifo holds its limit; false once aborted.
-  bool Push(std::vector<uint8_t> data, int64_t ptsUs, int serial) {
+  bool Push(std::vector<uint8_t> data, int64_t ptsUs, int64_t endUs, int serial) {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return aborted_ || bytes_ < limit_; });
     if (aborted_) return false;
     bytes_ += data.size();
+    lastEndUs_ = endUs;
     chunks_.push_back({std::move(data), 0, ptsUs, serial});
     return true;
   }
@@ -98,10 +99,11 @@ class AudioFifo {
     std::lock_guard lock(mutex_);
     endSerial_ = serial;
   }
-  // True once all sound of this serial up to the end of the file has been handed to the device.
-  bool Drained(int serial) const {
+  // True once all sound of this serial up to the end of the file has been handed to the device,
+  // or the clock has passed its end (a device that stopped asking for data cannot hold up the end).
+  bool Drained(int serial, int64_t clockUs) const {
     std::lock_guard lock(mutex_);
-    return endSerial_ == serial && chunks_.empty();
+    return endSerial_ == serial && (chunks_.empty() || clockUs > lastEndUs_ + 200000);
   }
   void Flush() {
     {
@@ -109,6 +111,7 @@ class AudioFifo {
       chunks_.clear();
       bytes_ = 0;
       endSerial_ = -1;
+      lastEndUs_ = 0;
     }
     room_.notify_all();
   }
@@ -132,6 +135,7 @@ class AudioFifo {
   std::deque<Chunk> chunks_;  // guarded by mutex_
   size_t bytes_ = 0;          // guarded by mutex_
   int endSerial_ = -1;        // guarded by mutex_
+  int64_t lastEndUs_ = 0;     // guarded by mutex_; media time where the queued sound ends
   bool aborted_ = false;      // guarded by mutex_
   size_t limit_ = 1 << 16;
 };
@@ -185,7 +189,6 @@ struct TFFPlayer::Session {
 
   std::mutex frameMutex;
   QImage current;              // guarded by frameMutex
-  std::vector<QImage> spare;   // guarded by frameMutex; shown pictures for reuse
   std::atomic<int64_t> shown{0}, dropped{0};
 
   std::vector<std::thread> threads;
@@ -296,27 +299,6 @@ struct TFFPlayer::Session {
   }
 
   // ---- video decoding thread ----
-  QImage TakeImage(int w, int h) {
-    {
-      std::lock_guard lock(frameMutex);
-      for (auto it = spare.begin(); it != spare.end(); ++it) {
-        // Detached: nobody (sink, CurrentFrame caller) holds it any more, so it may be rewritten.
-        if (it->isDetached() && it->width() == w && it->height() == h && it->format() == QImage::Format_RGB32) {
-          QImage img = std::move(*it);
-          spare.erase(it);
-          return img;
-        }
-      }
-    }
-    return QImage(w, h, QImage::Format_RGB32);
-  }
-
-  void Recycle(QImage img) {
-    if (img.isNull()) return;
-    std::lock_guard lock(frameMutex);
-    if (spare.size() < 6) spare.push_back(std::move(img));
-  }
-
   void VideoLoop() {
     av::Frame frame = av::MakeFrame();
     av::Frame held = av::MakeFrame();  // the last frame before a seek target
@@ -334,7 +316,8 @@ struct TFFPlayer::Session {
       if (!sws) return true;
       const int* coeffs = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
       sws_setColorspaceDetails(sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16, 1 << 16);
-      QImage img = TakeImage(f->width, f->height);
+      // A new picture per frame: the sink and CurrentFrame callers may still hold earlier ones.
+      QImage img(f->width, f->height, QImage::Format_RGB32);
       if (img.isNull()) return true;
       uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
       int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
@@ -415,14 +398,11 @@ struct TFFPlayer::Session {
     const float ar = owner->AspectRatio();
     pf.AspectRatio = ar > 0 ? ar : fileAspect;
     if (sink) sink->PresentFrame(pf);
-    QImage previous;
     {
       std::lock_guard lock(frameMutex);
-      previous = std::move(current);
       current = f.image;
     }
     f.image = QImage();
-    Recycle(std::move(previous));
     ++shown;
     if (forcePosition || f.timeUs - lastPosted >= kPositionEveryUs || f.timeUs < lastPosted) {
       lastPosted = f.timeUs;
@@ -456,7 +436,7 @@ struct TFFPlayer::Session {
           wake.wait_for(lock, std::chrono::microseconds(left));
           continue;
         }
-        if (device && !fifo.Drained(mySerial)) {
+        if (device && !fifo.Drained(mySerial, clock.NowUs())) {
           wake.wait_for(lock, std::chrono::milliseconds(20));
           continue;
         }
@@ -489,10 +469,7 @@ struct TFFPlayer::Session {
     bool first = true;
     int64_t lastShownUs = 0, lastDurUs = frameDurUs, lastPosted = INT64_MIN / 2;
     while (std::optional<Frm> f = frames.Pop()) {
-      if (f->serial != serial.load()) {
-        Recycle(std::move(f->image));
-        continue;
-      }
+      if (f->serial != serial.load()) continue;
       if (f->serial != curSerial) {
         curSerial = f->serial;
         first = true;
@@ -538,7 +515,6 @@ struct TFFPlayer::Session {
           ++dropped;
           ++dropsInARow;
         }
-        Recycle(std::move(f->image));
         continue;
       }
       dropsInARow = 0;
@@ -615,7 +591,8 @@ struct TFFPlayer::Session {
           target = -1;
         }
         if (data.empty()) continue;
-        if (!fifo.Push(std::move(data), t, decSerial)) {
+        const int64_t endUs = t + int64_t(data.size() / frameBytes) * 1000000 / audioRate;
+        if (!fifo.Push(std::move(data), t, endUs, decSerial)) {
           av_channel_layout_uninit(&inLayout);
           av_channel_layout_uninit(&outLayout);
           return;
