@@ -27,15 +27,17 @@ inline int ClampIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
 void MirrorH(TFastBMP& bmp) {
   const int w = bmp.Width();
+  if (w < 2) return;
+  // Each row is copied aside (with one spare byte) and written back reversed, one 4-byte move per
+  // pixel: the fourth byte lands on the next pixel's place and is overwritten by it, and the last
+  // pixel is moved as 3 bytes so nothing past the row is touched.
+  std::vector<uint8_t> line(static_cast<std::size_t>(w) * 3 + 1);
   for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* l = bmp.Row(y);
-    uint8_t* r = l + (w - 1) * 3;
-    // The middle pixel of an odd width swaps with itself; skipping it changes nothing.
-    for (; l < r; l += 3, r -= 3) {
-      std::swap(l[0], r[0]);
-      std::swap(l[1], r[1]);
-      std::swap(l[2], r[2]);
-    }
+    uint8_t* row = bmp.Row(y);
+    std::memcpy(line.data(), row, static_cast<std::size_t>(w) * 3);
+    const uint8_t* src = line.data() + (w - 1) * 3;
+    for (int x = 0; x < w - 1; ++x, src -= 3) std::memcpy(row + x * 3, src, 4);
+    std::memcpy(row + (w - 1) * 3, line.data(), 3);
   }
 }
 
