@@ -104,8 +104,10 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
   if (State.Opacity <= 0) return;
   const int opacity = std::min(255, State.Opacity);
   const int fw = frame.width(), fh = frame.height();
-  const int x = RoundInt(static_cast<long double>(fw) * State.PosX / 100);
-  const int y = RoundInt(static_cast<long double>(fh) * State.PosY / 100);
+  // Far outside the frame nothing shows; the bound keeps the corner sums below overflow.
+  constexpr int kFar = 100000000;
+  const int x = std::clamp(RoundInt(static_cast<long double>(fw) * State.PosX / 100), -kFar, kFar);
+  const int y = std::clamp(RoundInt(static_cast<long double>(fh) * State.PosY / 100), -kFar, kFar);
 
   if (Animated && FrameCount > 0 && FrameDelay > 0) {
     const int64_t e = timeUs - (Keys.empty() ? 0 : Keys.front()->KeyTime);
