@@ -1,6 +1,7 @@
 // Compositing primitives at 1080p, each next to a memcpy of the bytes it concerns, measured in
-// the same run. After the usual table a summary prints every primitive's median and its ratio
-// to its memcpy.
+// the same run. After the usual table a summary prints every primitive's median CPU time and
+// its ratio to its memcpy (CPU time, so that other work on a shared machine does not count).
+// BM_BlendMask/level runs the blend with the kernels of each width this processor supports.
 #include "layers/Compositing.h"
 
 #include <benchmark/benchmark.h>
@@ -41,18 +42,35 @@ void Memcpy(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_MemcpyPicture(benchmark::State& state) { Memcpy(state, TFastBMP(kPicW, kPicH).Size()); }
-void BM_MemcpyFrame(benchmark::State& state) { Memcpy(state, TFastBMP(kFrameW, kFrameH).Size()); }
-void BM_MemcpyFrame720(benchmark::State& state) { Memcpy(state, TFastBMP(1280, 720).Size()); }
-void BM_MemcpyCanvas(benchmark::State& state) { Memcpy(state, TFastBMP(kCanvas, kCanvas).Size()); }
+void BM_MemcpyPicture(benchmark::State& state) {
+  Memcpy(state, TFastBMP(kPicW, kPicH).Size());
+}
+void BM_MemcpyFrame(benchmark::State& state) {
+  Memcpy(state, TFastBMP(kFrameW, kFrameH).Size());
+}
+void BM_MemcpyFrame720(benchmark::State& state) {
+  Memcpy(state, TFastBMP(1280, 720).Size());
+}
+void BM_MemcpyCanvas(benchmark::State& state) {
+  Memcpy(state, TFastBMP(kCanvas, kCanvas).Size());
+}
 
 void BM_BlendMask(benchmark::State& state) {
   const TFastBMP s = Noise(kPicW, kPicH, 1), m = Grey(kPicW, kPicH, 200);
   TFastBMP d = Noise(kFrameW, kFrameH, 2);
+  const int widest = CompositingKernelLevel();
+  if (SetCompositingKernelLevel(static_cast<int>(state.range(0))) != state.range(0)) {
+    SetCompositingKernelLevel(widest);
+    state.SkipWithError("kernel width not supported here");
+    return;
+  }
   for (auto _ : state) {
     BlendMask(s, m, d, 230, 700, 400);
     benchmark::ClobberMemory();
   }
+  SetCompositingKernelLevel(widest);
+  const char* names[] = {"SSE2", "AVX2", "AVX-512BW"};
+  state.SetLabel(names[state.range(0)]);
 }
 
 void BM_BlendMaskMode(benchmark::State& state) {
@@ -105,7 +123,7 @@ class MedianCollector : public benchmark::ConsoleReporter {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         medians[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
-            r.GetAdjustedRealTime();
+            r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> medians;
@@ -114,7 +132,7 @@ class MedianCollector : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(BM_MemcpyPicture)->Apply(Configure);
-BENCHMARK(BM_BlendMask)->Apply(Configure);
+BENCHMARK(BM_BlendMask)->DenseRange(0, 2)->Apply(Configure);
 BENCHMARK(BM_BlendMaskMode)->DenseRange(0, 8)->Apply(Configure);
 BENCHMARK(BM_MemcpyFrame)->Apply(Configure);
 BENCHMARK(BM_BlendMaskModeRotated)->Apply(Configure);
@@ -131,14 +149,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& m = reporter.medians;
-  std::printf("\n%-30s %12s %10s  %s\n", "primitive", "median us", "x memcpy", "memcpy of");
+  std::printf("\n%-30s %14s %10s  %s\n", "primitive", "median cpu us", "x memcpy", "memcpy of");
   for (const auto& [name, us] : m) {
     std::string base = "BM_MemcpyPicture", what = "400x200 picture";
     if (name == "BM_BlendMaskModeRotated") base = "BM_MemcpyFrame", what = "1920x1080 frame";
     if (name == "BM_ResizeBilinear") base = "BM_MemcpyFrame720", what = "1280x720 result";
     if (name == "BM_TileFill") base = "BM_MemcpyCanvas", what = "3840x3840 canvas";
     if (name.rfind("BM_Memcpy", 0) == 0 || !m.count(base)) continue;
-    std::printf("%-30s %12.1f %10.2f  %s\n", name.c_str(), us, us / m.at(base), what.c_str());
+    std::printf("%-30s %14.1f %10.2f  %s\n", name.c_str(), us, us / m.at(base), what.c_str());
   }
   return 0;
 }

@@ -85,10 +85,10 @@ inline __m128i BlendLanes(__m128i s16, __m128i d16, __m128i a16) {
 
 inline __m128i Blend16(__m128i sv, __m128i dv, __m128i av) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = BlendLanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
-                                _mm_unpacklo_epi8(av, zero));
-  const __m128i hi = BlendLanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero),
-                                _mm_unpackhi_epi8(av, zero));
+  const __m128i lo =
+      BlendLanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(av, zero));
+  const __m128i hi =
+      BlendLanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(av, zero));
   return _mm_packus_epi16(lo, hi);
 }
 
@@ -114,15 +114,14 @@ inline __m128i Mode16(__m128i sv, __m128i dv) {
       if constexpr (Mode == 3) half[k] = Div255(prod);
       if constexpr (Mode == 4) half[k] = _mm_sub_epi16(_mm_add_epi16(s, d), Div255(prod));
       if constexpr (Mode == 7)
-        half[k] = _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(prod, 7)),
-                                _mm_set1_epi16(0xFF));
+        half[k] =
+            _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(prod, 7)), _mm_set1_epi16(0xFF));
     }
     return _mm_packus_epi16(half[0], half[1]);
   }
   return sv;
 }
 #endif
-
 
 #ifdef SW_HAVE_AVX2
 // May run from a static initialiser, hence the explicit init.
@@ -365,9 +364,12 @@ std::atomic<int> gKernelLevel{SupportedLevel()};
 
 const RowKernels& Kernels() {
   switch (gKernelLevel.load(std::memory_order_relaxed)) {
-    case 2: return kKernels<2>;
-    case 1: return kKernels<1>;
-    default: return kKernels<0>;
+    case 2:
+      return kKernels<2>;
+    case 1:
+      return kKernels<1>;
+    default:
+      return kKernels<0>;
   }
 }
 
@@ -431,8 +433,8 @@ Range Solve(double a, double b, double lo, double hi) {
 // hxcs / hxsn, with the same operations as Sample, one pixel per lane. Gives false, touching
 // nothing, when a pixel falls outside the source or a 4-byte read could pass a buffer's end;
 // the caller then takes the pixels one by one.
-inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn, double hycs,
-                       double offU, double offV, __m128i values[3], __m128i alphas[3]) {
+inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn,
+                       double hycs, double offU, double offV, __m128i values[3], __m128i alphas[3]) {
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d u = _mm256_add_pd(
       _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(hxcs), _mm256_set1_pd(hysn)), one), two),
@@ -443,9 +445,11 @@ inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double
   const __m256d ru = _mm256_round_pd(u, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d rv = _mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d zero = _mm256_setzero_pd();
-  const __m256d inside = _mm256_and_pd(
-      _mm256_and_pd(_mm256_cmp_pd(ru, zero, _CMP_GE_OQ), _mm256_cmp_pd(ru, _mm256_set1_pd(rs.we - 1), _CMP_LE_OQ)),
-      _mm256_and_pd(_mm256_cmp_pd(rv, zero, _CMP_GE_OQ), _mm256_cmp_pd(rv, _mm256_set1_pd(rs.he - 1), _CMP_LE_OQ)));
+  const __m256d inside =
+      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ru, zero, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(ru, _mm256_set1_pd(rs.we - 1), _CMP_LE_OQ)),
+                    _mm256_and_pd(_mm256_cmp_pd(rv, zero, _CMP_GE_OQ),
+                                  _mm256_cmp_pd(rv, _mm256_set1_pd(rs.he - 1), _CMP_LE_OQ)));
   if (_mm256_movemask_pd(inside) != 0xF) return false;
 
   const __m128i iu = _mm256_cvttpd_epi32(ru), iv = _mm256_cvttpd_epi32(rv);
@@ -480,7 +484,8 @@ inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double
       const __m256d bottom = _mm256_add_pd(p01, _mm256_mul_pd(tx, _mm256_sub_pd(p11, p01)));
       const __m256d value = _mm256_add_pd(top, _mm256_mul_pd(ty, _mm256_sub_pd(bottom, top)));
       // Rounds to nearest even like the scalar path; the clamp keeps 0..255.
-      const __m128i rounded = _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(value), _mm_setzero_si128()), byteMask);
+      const __m128i rounded =
+          _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(value), _mm_setzero_si128()), byteMask);
       outs[b][c] = rounded;
     }
   }
@@ -520,8 +525,9 @@ bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const
   __m128i out = _mm_setzero_si128();
   for (int c = 0; c < 3; ++c) {
     const char z = -1;
-    const __m128i gather = _mm_setr_epi8(static_cast<char>(c), z, z, z, static_cast<char>(3 + c), z, z, z,
-                                         static_cast<char>(6 + c), z, z, z, static_cast<char>(9 + c), z, z, z);
+    const __m128i gather =
+        _mm_setr_epi8(static_cast<char>(c), z, z, z, static_cast<char>(3 + c), z, z, z,
+                      static_cast<char>(6 + c), z, z, z, static_cast<char>(9 + c), z, z, z);
     const __m128i d = _mm_shuffle_epi8(packed, gather);
     __m128i value = values[c];
     if constexpr (Mode >= 0) value = ModeFour<Mode>(value, d);
@@ -544,14 +550,18 @@ bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const
 
 // Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first.
 template <int Mode>
-void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
-                  double angleDeg, int px, int py, bool centred) {
+void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
+                  int px, int py, bool centred) {
   if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty() || !std::isfinite(angleDeg)) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;  // every alpha is 0
   const int w = src.Width(), h = src.Height();
   const int dw = dst.Width(), dh = dst.Height();
-  const RotatedSource rs{src, mask, std::min(w, mask.Width()), std::min(h, mask.Height()), 255 - opacity,
+  const RotatedSource rs{src,
+                         mask,
+                         std::min(w, mask.Width()),
+                         std::min(h, mask.Height()),
+                         255 - opacity,
                          Table().cells.data() + 255};
   const int we = rs.we, he = rs.he;
 
@@ -636,7 +646,9 @@ constexpr RotatedFn kRotatedModes[9] = {RotatedBlend<0>, RotatedBlend<1>, Rotate
 
 }  // namespace
 
-int CompositingKernelLevel() { return gKernelLevel.load(); }
+int CompositingKernelLevel() {
+  return gKernelLevel.load();
+}
 
 int SetCompositingKernelLevel(int level) {
   gKernelLevel.store(std::clamp(level, 0, SupportedLevel()));
@@ -647,19 +659,30 @@ const int32_t* BlendTableRow(int a) {
   return Table().cells.data() + std::clamp(a, 0, 255) * kTableColumns + 255;
 }
 
-int32_t BlendTableEntry(int a, int d) { return BlendTableRow(a)[std::clamp(d, -255, 255)]; }
+int32_t BlendTableEntry(int a, int d) {
+  return BlendTableRow(a)[std::clamp(d, -255, 255)];
+}
 
 int BlendModeResult(int mode, int s, int d) {
   switch (mode) {
-    case 1: return std::min(255, s + d);
-    case 2: return std::max(0, s + d - 255);
-    case 3: return s * d / 255;
-    case 4: return s + d - s * d / 255;
-    case 5: return std::max(s, d);
-    case 6: return std::min(s, d);
-    case 7: return (s + d - s * d / 128) & 0xFF;
-    case 8: return s > d ? s - d : d - s;
-    default: return s;
+    case 1:
+      return std::min(255, s + d);
+    case 2:
+      return std::max(0, s + d - 255);
+    case 3:
+      return s * d / 255;
+    case 4:
+      return s + d - s * d / 255;
+    case 5:
+      return std::max(s, d);
+    case 6:
+      return std::min(s, d);
+    case 7:
+      return (s + d - s * d / 128) & 0xFF;
+    case 8:
+      return s > d ? s - d : d - s;
+    default:
+      return s;
   }
 }
 
@@ -742,8 +765,8 @@ void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opa
   if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty()) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
-  const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()), std::min(src.Height(), mask.Height()),
-                                      dst.Width(), dst.Height(), x, y);
+  const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()),
+                                      std::min(src.Height(), mask.Height()), dst.Width(), dst.Height(), x, y);
   if (o.Empty()) return;
   const BlendRowFn row = Kernels().blend;
   const int n = (o.i1 - o.i0) * 3;
@@ -754,8 +777,8 @@ void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opa
 void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y, int mode) {
   if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty()) return;
   opacity = std::clamp(opacity, 0, 255);
-  const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()), std::min(src.Height(), mask.Height()),
-                                      dst.Width(), dst.Height(), x, y);
+  const Overlap o = ClipToDestination(std::min(src.Width(), mask.Width()),
+                                      std::min(src.Height(), mask.Height()), dst.Width(), dst.Height(), x, y);
   if (o.Empty()) return;
   const ModeRowFn row = Kernels().modes[mode >= 0 && mode <= 8 ? mode : 0];
   const int n = (o.i1 - o.i0) * 3;
@@ -768,7 +791,7 @@ void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, 
   RotatedBlend<-1>(src, mask, dst, opacity, angleDeg, px, py, centred);
 }
 
-void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
-                          int px, int py, bool centred, int mode) {
+void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
+                          double angleDeg, int px, int py, bool centred, int mode) {
   kRotatedModes[mode >= 0 && mode <= 8 ? mode : 0](src, mask, dst, opacity, angleDeg, px, py, centred);
 }

@@ -26,28 +26,33 @@ int CompositingKernelLevel();
 int SetCompositingKernelLevel(int level);
 
 // Names of the nine blend modes, indexed by mode 0..8.
-inline constexpr const char* kBlendModeNames[9] = {"Normal", "Linear Dodge", "Linear Burn",
-                                                   "Multiply", "Screen", "Lighten",
-                                                   "Darken", "Exclusion", "Difference"};
+inline constexpr const char* kBlendModeNames[9] = {"Normal",   "Linear Dodge", "Linear Burn",
+                                                   "Multiply", "Screen",       "Lighten",
+                                                   "Darken",   "Exclusion",    "Difference"};
 
 // Bilinear resize of src into dst at dst's current size. 1-pixel-wide sources and sources
 // of equal size use nearest-neighbour / plain copy.
-void ResizeBilinear(const TFastBMP& src, TFastBMP& dst);          // dst already sized W x H; nothing when W or H < 1
-// Repeat tile across canvas with period (tile size + gap); gap pixels keep their old value.
+void ResizeBilinear(const TFastBMP& src, TFastBMP& dst);  // dst already sized W x H; nothing when W or H < 1
+// Repeat tile across canvas with period (tile size + gap), starting at (0, 0). Gap pixels repeat
+// the canvas's first gap, so on a new (black) canvas they stay black: transparent in a mask.
 // A negative gap counts as 0.
 void TileFill(const TFastBMP& tile, TFastBMP& canvas, int gap);
 // Blend src through its per-channel mask onto dst with src's top-left at (x, y). Only pixels
 // where src, mask and dst all exist are touched. opacity is clamped to 0..255.
+// BlendMaskMode first replaces each of those src pixels by the blend mode's result against dst.
 void BlendMask(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y);
-void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y, int mode); // src is scratch, overwritten with the mode result
+void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, int x, int y,
+                   int mode);  // src is scratch, overwritten with the mode result
 // Blend src turned by angleDeg degrees (clockwise on screen, y down) about the pivot (px, py)
 // onto dst, sampling src and mask bilinearly. Not centred: src's top-left sits on the pivot.
 // Centred: src is placed centred in dst and turned about the pivot, so callers pass dst's
 // centre as the pivot to turn src about its own centre. Only the destination rectangle the
 // turned source can reach is visited; the result equals a visit of every destination pixel.
 // Roundings are to nearest, ties to even.
-void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred);
-void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred, int mode);
+void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
+                      int px, int py, bool centred);
+void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
+                          double angleDeg, int px, int py, bool centred, int mode);
 // The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
 // A mode outside 0..8 acts as "Normal".
-int BlendModeResult(int mode, int s, int d);   // the nine-mode table, pure
+int BlendModeResult(int mode, int s, int d);  // the nine-mode table, pure

@@ -15,11 +15,17 @@ int32_t RoundToInt32(double v) {
 
 }  // namespace
 
-int32_t ToFixed(double v) { return RoundToInt32(v * 65536.0); }
+int32_t ToFixed(double v) {
+  return RoundToInt32(v * 65536.0);
+}
 
-TFixedPoint MakeFixedPoint(double x, double y) { return {ToFixed(x), ToFixed(y)}; }
+TFixedPoint MakeFixedPoint(double x, double y) {
+  return {ToFixed(x), ToFixed(y)};
+}
 
-double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
+double Distance(double x1, double y1, double x2, double y2) {
+  return std::hypot(x2 - x1, y2 - y1);
+}
 
 double Distance(TFixedPoint p, TFixedPoint q) {
   return Distance(FromFixed(p.X), FromFixed(p.Y), FromFixed(q.X), FromFixed(q.Y));

@@ -20,11 +20,15 @@ inline constexpr int32_t kFixedOne = 65536;
 
 // Pixels to 16.16 (rounded to the nearest step) and back.
 int32_t ToFixed(double v);
-inline constexpr double FromFixed(int32_t v) { return v / 65536.0; }
+inline constexpr double FromFixed(int32_t v) {
+  return v / 65536.0;
+}
 TFixedPoint MakeFixedPoint(double x, double y);
 
 // Degrees to radians with the full pi (a = degrees / 180 * pi).
-inline constexpr double DegToRad(double deg) { return deg / 180.0 * kPi; }
+inline constexpr double DegToRad(double deg) {
+  return deg / 180.0 * kPi;
+}
 
 // Euclidean distance. The fixed-point form answers in pixels.
 double Distance(double x1, double y1, double x2, double y2);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -58,10 +58,11 @@ std::vector<int> KernelLevels() {
 }  // namespace
 
 TEST(BlendTable, EntriesAreFlooredProducts) {
-  struct Case { int a, d, want; };
-  const Case cases[] = {{0, 255, 0},     {255, 255, 254}, {255, -255, -255}, {128, 200, 100},
-                        {1, -1, -1},     {1, 1, 0},       {255, -1, -1},     {128, -1, -1},
-                        {100, -3, -2}};
+  struct Case {
+    int a, d, want;
+  };
+  const Case cases[] = {{0, 255, 0}, {255, 255, 254}, {255, -255, -255}, {128, 200, 100}, {1, -1, -1},
+                        {1, 1, 0},   {255, -1, -1},   {128, -1, -1},     {100, -3, -2}};
   for (const auto& c : cases) EXPECT_EQ(BlendTableEntry(c.a, c.d), c.want) << c.a << "," << c.d;
   // Every entry e satisfies 256e <= a*d < 256(e+1).
   for (int a = 0; a < 256; ++a) {
@@ -74,7 +75,12 @@ TEST(BlendTable, EntriesAreFlooredProducts) {
 }
 
 TEST(BlendMask, DocumentedPixelResults) {
-  struct Case { uint8_t s, m, d; int o; uint8_t want; const char* what; };
+  struct Case {
+    uint8_t s, m, d;
+    int o;
+    uint8_t want;
+    const char* what;
+  };
   const Case cases[] = {
       {255, 255, 0, 255, 254, "full opacity reaches one step below"},
       {0, 255, 255, 255, 0, "full opacity downwards reaches the source"},
@@ -109,27 +115,37 @@ TEST(BlendMask, MaskActsPerChannel) {
 // must match the one-pixel-at-a-time rule.
 TEST(BlendMask, MatchesRuleAtEveryOffsetAndSize) {
   for (int level : KernelLevels()) {
-  SetCompositingKernelLevel(level);
-  std::mt19937 rng(7);
-  struct Case { int sw, sh, mw, mh, dw, dh, x, y; };
-  const Case cases[] = {
-      {40, 7, 40, 7, 53, 11, 5, 2},      {40, 7, 40, 7, 53, 11, -3, -2},   {40, 7, 40, 7, 53, 11, 20, 8},
-      {40, 7, 40, 7, 33, 5, -4, -1},     {1, 1, 1, 1, 3, 3, 2, 2},         {17, 3, 17, 3, 17, 3, 0, 0},
-      {13, 6, 7, 9, 30, 30, 1, 1},       {21, 5, 21, 5, 10, 10, -21, 0},   {21, 5, 21, 5, 10, 10, 10, 0},
-      {21, 5, 21, 5, 10, 10, 0, -5},     {21, 5, 21, 5, 10, 10, INT_MIN, INT_MIN},
-      {21, 5, 21, 5, 10, 10, INT_MAX, INT_MAX}, {21, 5, 21, 5, 10, 10, INT_MAX - 3, 0},
-  };
-  for (const auto& c : cases) {
-    for (int o : {255, 180, 1}) {
-      const TFastBMP s = Noise(c.sw, c.sh, rng), m = Noise(c.mw, c.mh, rng);
-      TFastBMP d = Noise(c.dw, c.dh, rng);
-      TFastBMP want = d;
-      ReferenceBlendMask(s, m, want, o, c.x, c.y);
-      BlendMask(s, m, d, o, c.x, c.y);
-      EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " at " << c.x << "," << c.y << " o " << o
-                                      << " level " << level;
+    SetCompositingKernelLevel(level);
+    std::mt19937 rng(7);
+    struct Case {
+      int sw, sh, mw, mh, dw, dh, x, y;
+    };
+    const Case cases[] = {
+        {40, 7, 40, 7, 53, 11, 5, 2},
+        {40, 7, 40, 7, 53, 11, -3, -2},
+        {40, 7, 40, 7, 53, 11, 20, 8},
+        {40, 7, 40, 7, 33, 5, -4, -1},
+        {1, 1, 1, 1, 3, 3, 2, 2},
+        {17, 3, 17, 3, 17, 3, 0, 0},
+        {13, 6, 7, 9, 30, 30, 1, 1},
+        {21, 5, 21, 5, 10, 10, -21, 0},
+        {21, 5, 21, 5, 10, 10, 10, 0},
+        {21, 5, 21, 5, 10, 10, 0, -5},
+        {21, 5, 21, 5, 10, 10, INT_MIN, INT_MIN},
+        {21, 5, 21, 5, 10, 10, INT_MAX, INT_MAX},
+        {21, 5, 21, 5, 10, 10, INT_MAX - 3, 0},
+    };
+    for (const auto& c : cases) {
+      for (int o : {255, 180, 1}) {
+        const TFastBMP s = Noise(c.sw, c.sh, rng), m = Noise(c.mw, c.mh, rng);
+        TFastBMP d = Noise(c.dw, c.dh, rng);
+        TFastBMP want = d;
+        ReferenceBlendMask(s, m, want, o, c.x, c.y);
+        BlendMask(s, m, d, o, c.x, c.y);
+        EXPECT_TRUE(SameBytes(d, want))
+            << c.sw << "x" << c.sh << " at " << c.x << "," << c.y << " o " << o << " level " << level;
+      }
     }
-  }
   }
 }
 
@@ -146,12 +162,14 @@ TEST(BlendMask, EmptyBitmapsAndOddOpacitiesAreHarmless) {
 }
 
 TEST(BlendModeResult, DocumentedValues) {
-  struct Case { int mode, s, d, want; };
+  struct Case {
+    int mode, s, d, want;
+  };
   const Case cases[] = {
-      {0, 77, 200, 77},   {1, 200, 100, 255}, {1, 20, 30, 50},   {2, 200, 100, 45}, {2, 100, 100, 0},
-      {3, 255, 10, 10},   {3, 128, 128, 64},  {4, 255, 10, 255}, {4, 100, 100, 161}, {5, 3, 9, 9},
-      {6, 3, 9, 3},       {7, 255, 255, 2},   {7, 255, 0, 255},  {7, 128, 128, 128}, {8, 10, 250, 240},
-      {8, 250, 10, 240},  {9, 77, 200, 77},   {-1, 77, 200, 77},
+      {0, 77, 200, 77},  {1, 200, 100, 255}, {1, 20, 30, 50},   {2, 200, 100, 45},  {2, 100, 100, 0},
+      {3, 255, 10, 10},  {3, 128, 128, 64},  {4, 255, 10, 255}, {4, 100, 100, 161}, {5, 3, 9, 9},
+      {6, 3, 9, 3},      {7, 255, 255, 2},   {7, 255, 0, 255},  {7, 128, 128, 128}, {8, 10, 250, 240},
+      {8, 250, 10, 240}, {9, 77, 200, 77},   {-1, 77, 200, 77},
   };
   for (const auto& c : cases) EXPECT_EQ(BlendModeResult(c.mode, c.s, c.d), c.want) << "mode " << c.mode;
   EXPECT_STREQ(kBlendModeNames[3], "Multiply");
@@ -162,24 +180,24 @@ TEST(BlendModeResult, DocumentedValues) {
 // hold the mode result and the destination the blend of it.
 TEST(BlendMaskMode, AllPairsInEveryMode) {
   for (int level : KernelLevels())
-  for (int mode = 0; mode < 9; ++mode) {
-    SetCompositingKernelLevel(level);
-    TFastBMP s(256, 256), d(256, 256);
-    for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x) {
-        std::memset(s.Pixel(x, y), x, 3);
-        std::memset(d.Pixel(x, y), y, 3);
-      }
-    const TFastBMP m = Uniform(256, 256, 255);
-    BlendMaskMode(s, m, d, 200, 0, 0, mode);
-    for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x) {
-        const int r = BlendModeResult(mode, x, y);
-        ASSERT_EQ(s.Pixel(x, y)[1], r) << "mode " << mode << " s " << x << " d " << y << " level " << level;
-        ASSERT_EQ(d.Pixel(x, y)[2], RuleBlend(y, r, 200)) << "mode " << mode << " s " << x << " d " << y
-                                                          << " level " << level;
-      }
-  }
+    for (int mode = 0; mode < 9; ++mode) {
+      SetCompositingKernelLevel(level);
+      TFastBMP s(256, 256), d(256, 256);
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+          std::memset(s.Pixel(x, y), x, 3);
+          std::memset(d.Pixel(x, y), y, 3);
+        }
+      const TFastBMP m = Uniform(256, 256, 255);
+      BlendMaskMode(s, m, d, 200, 0, 0, mode);
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+          const int r = BlendModeResult(mode, x, y);
+          ASSERT_EQ(s.Pixel(x, y)[1], r) << "mode " << mode << " s " << x << " d " << y << " level " << level;
+          ASSERT_EQ(d.Pixel(x, y)[2], RuleBlend(y, r, 200))
+              << "mode " << mode << " s " << x << " d " << y << " level " << level;
+        }
+    }
 }
 
 TEST(BlendMaskMode, ClipsLikeBlendMaskAndTouchesOnlyTheOverlap) {
@@ -195,8 +213,8 @@ TEST(BlendMaskMode, ClipsLikeBlendMaskAndTouchesOnlyTheOverlap) {
         const int64_t dx = int64_t{x} + i, dy = int64_t{y} + j;
         if (dx < 0 || dy < 0 || dx >= 35 || dy >= 9) continue;
         for (int c = 0; c < 3; ++c)
-          wantSrc.Pixel(i, j)[c] = static_cast<uint8_t>(
-              BlendModeResult(3, s0.Pixel(i, j)[c], want.Pixel(static_cast<int>(dx), static_cast<int>(dy))[c]));
+          wantSrc.Pixel(i, j)[c] = static_cast<uint8_t>(BlendModeResult(
+              3, s0.Pixel(i, j)[c], want.Pixel(static_cast<int>(dx), static_cast<int>(dy))[c]));
       }
     ReferenceBlendMask(wantSrc, m, want, 230, x, y);
     BlendMaskMode(s, m, d, 230, x, y, 3);
@@ -241,14 +259,17 @@ TEST(ResizeBilinear, OneColumnSourceUsesNearestNeighbour) {
 }
 
 TEST(ResizeBilinear, UniformStaysUniformAndPaddingStaysZero) {
-  struct Case { int w, h, W, H; };
+  struct Case {
+    int w, h, W, H;
+  };
   const Case cases[] = {{37, 23, 101, 9}, {101, 9, 13, 50}, {5, 5, 5, 5}, {2, 300, 7, 2}, {64, 1, 3, 3}};
   for (const auto& c : cases) {
     const TFastBMP s = Uniform(c.w, c.h, 201);
     TFastBMP d(c.W, c.H);
     ResizeBilinear(s, d);
     for (int y = 0; y < c.H; ++y) {
-      for (int x = 0; x < c.W * 3; ++x) ASSERT_EQ(d.Row(y)[x], 201) << c.w << "x" << c.h << "->" << c.W << "x" << c.H;
+      for (int x = 0; x < c.W * 3; ++x)
+        ASSERT_EQ(d.Row(y)[x], 201) << c.w << "x" << c.h << "->" << c.W << "x" << c.H;
       for (int p = 0; p < d.Padding(); ++p) ASSERT_EQ(d.Row(y)[c.W * 3 + p], 0);
     }
   }
@@ -274,15 +295,19 @@ namespace {
 void ReferenceTileFill(const TFastBMP& tile, TFastBMP& canvas, int gap) {
   gap = std::max(gap, 0);
   tile.CopyRect(canvas, 0, 0, 0, 0, tile.Width(), tile.Height());
-  for (int f = tile.Width() + gap; f < canvas.Width(); f *= 2) canvas.CopyRect(canvas, f, 0, 0, 0, f, canvas.Height());
-  for (int e = tile.Height() + gap; e < canvas.Height(); e *= 2) canvas.CopyRect(canvas, 0, e, 0, 0, canvas.Width(), e);
+  for (int f = tile.Width() + gap; f < canvas.Width(); f *= 2)
+    canvas.CopyRect(canvas, f, 0, 0, 0, f, canvas.Height());
+  for (int e = tile.Height() + gap; e < canvas.Height(); e *= 2)
+    canvas.CopyRect(canvas, 0, e, 0, 0, canvas.Width(), e);
 }
 
 }  // namespace
 
 TEST(TileFill, RepeatsWithPeriodTileAndGap) {
-  struct Case { int w, h, gap, W, H; };
-  const Case cases[] = {{3, 2, 2, 17, 11}, {3, 2, 0, 17, 11}, {5, 4, 1, 4, 3},   {1, 1, 0, 9, 9},
+  struct Case {
+    int w, h, gap, W, H;
+  };
+  const Case cases[] = {{3, 2, 2, 17, 11}, {3, 2, 0, 17, 11},  {5, 4, 1, 4, 3},  {1, 1, 0, 9, 9},
                         {4, 3, -6, 13, 7}, {2, 2, 30, 20, 20}, {7, 7, 3, 64, 33}};
   std::mt19937 rng(5);
   for (const auto& c : cases) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -108,22 +108,22 @@ TEST(BlendMaskRotated, SameAsFullVisitOfTheDestination) {
       {400, 200, 400, 200, 1920, 1080, 30, 760, 440, false, 255, 4},  // the benchmark's case
   };
   for (int level = 0; level <= 2; ++level) {
-  if (SetCompositingKernelLevel(level) != level) continue;
-  std::mt19937 rng(21);
-  for (const auto& c : cases) {
-    const TFastBMP s = Noise(c.sw, c.sh, rng);
-    const TFastBMP m = Noise(c.mw, c.mh, rng);
-    TFastBMP d = Noise(c.dw, c.dh, rng);
-    TFastBMP want = d;
-    ReferenceRotated(s, m, want, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
-    if (c.mode < 0)
-      BlendMaskRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred);
-    else
-      BlendMaskModeRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
-    EXPECT_TRUE(SameBytes(d, want)) << c.sw << "x" << c.sh << " angle " << c.angle << " pivot " << c.px << ","
-                                    << c.py << (c.centred ? " centred" : "") << " mode " << c.mode
-                                    << " level " << level;
-  }
+    if (SetCompositingKernelLevel(level) != level) continue;
+    std::mt19937 rng(21);
+    for (const auto& c : cases) {
+      const TFastBMP s = Noise(c.sw, c.sh, rng);
+      const TFastBMP m = Noise(c.mw, c.mh, rng);
+      TFastBMP d = Noise(c.dw, c.dh, rng);
+      TFastBMP want = d;
+      ReferenceRotated(s, m, want, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
+      if (c.mode < 0)
+        BlendMaskRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred);
+      else
+        BlendMaskModeRotated(s, m, d, c.opacity, c.angle, c.px, c.py, c.centred, c.mode);
+      EXPECT_TRUE(SameBytes(d, want))
+          << c.sw << "x" << c.sh << " angle " << c.angle << " pivot " << c.px << "," << c.py
+          << (c.centred ? " centred" : "") << " mode " << c.mode << " level " << level;
+    }
   }
   SetCompositingKernelLevel(2);
 }

@@ -81,7 +81,9 @@ TEST(FastBmpCopy, DrawToClipsAndSetsAlpha) {
 }
 
 TEST(FastBmpCopy, CopyRectWithinOneBitmapOverlapsSafely) {
-  struct Case { int dx, dy, sx, sy; };
+  struct Case {
+    int dx, dy, sx, sy;
+  };
   const Case cases[] = {{0, 1, 0, 0}, {0, 0, 0, 1}, {2, 0, 0, 0}, {0, 0, 2, 0}, {1, 1, 0, 0}};
   for (const auto& c : cases) {
     TFastBMP b = Ramp(7, 6);

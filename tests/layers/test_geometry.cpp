@@ -28,10 +28,12 @@ TEST(Geometry, DistanceInPixels) {
 }
 
 TEST(Geometry, DirectionAngleQuadrantsAndAxes) {
-  struct Case { double dx, dy, want; };
+  struct Case {
+    double dx, dy, want;
+  };
   const Case cases[] = {
-      {1, 1, 45},   {1, -1, 135},  {-1, -1, 225}, {-1, 1, 315}, {3, std::sqrt(3.0), 60},
-      {0, 5, 0},    {0, -5, 180},  {5, 0, 90},    {-5, 0, 270},
+      {1, 1, 45}, {1, -1, 135}, {-1, -1, 225}, {-1, 1, 315}, {3, std::sqrt(3.0), 60},
+      {0, 5, 0},  {0, -5, 180}, {5, 0, 90},    {-5, 0, 270},
   };
   for (const auto& c : cases) {
     const double t = DirectionAngle(10, 20, 10 + c.dx, 20 + c.dy);
@@ -67,9 +69,12 @@ TEST(Geometry, MinMaxAndSmallestCoordinates) {
 }
 
 TEST(Geometry, PointInBoxWithToleranceAndAnyCornerOrder) {
-  struct Case { double x, y; bool in; };
-  const Case cases[] = {{5, 5, true},          {0, 0, true},     {10, 10, true},          {10 + 1e-10, 5, true},
-                        {10 + 1e-8, 5, false}, {-1e-8, 5, false}, {5, -1e-10, true},      {11, 5, false}};
+  struct Case {
+    double x, y;
+    bool in;
+  };
+  const Case cases[] = {{5, 5, true},          {0, 0, true},      {10, 10, true},    {10 + 1e-10, 5, true},
+                        {10 + 1e-8, 5, false}, {-1e-8, 5, false}, {5, -1e-10, true}, {11, 5, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(PointInBox(c.x, c.y, 0, 0, 10, 10), c.in) << c.x << "," << c.y;
     EXPECT_EQ(PointInBox(c.x, c.y, 10, 10, 0, 0), c.in) << c.x << "," << c.y << " reversed";
@@ -79,14 +84,14 @@ TEST(Geometry, PointInBoxWithToleranceAndAnyCornerOrder) {
 
 TEST(Geometry, RotatePointTurnsCounterClockwiseOnScreen) {
   const TFixedPoint c = MakeFixedPoint(100, 50);
-  struct Case { double px, py, deg, wx, wy; };
+  struct Case {
+    double px, py, deg, wx, wy;
+  };
   const Case cases[] = {
-      {110, 50, 90, 100, 40},   // right of the centre goes up (y grows downwards)
-      {110, 50, -90, 100, 60},  // negative turns clockwise
-      {110, 50, 180, 90, 50},
-      {100, 60, 90, 110, 50},   // below goes right
-      {110, 50, 0, 110, 50},
-      {110, 50, 360, 110, 50},
+      {110, 50, 90, 100, 40},                           // right of the centre goes up (y grows downwards)
+      {110, 50, -90, 100, 60},                          // negative turns clockwise
+      {110, 50, 180, 90, 50},  {100, 60, 90, 110, 50},  // below goes right
+      {110, 50, 0, 110, 50},   {110, 50, 360, 110, 50},
   };
   for (const auto& k : cases) {
     const TFixedPoint r = RotatePoint(MakeFixedPoint(k.px, k.py), c, DegToRad(k.deg));
@@ -99,6 +104,7 @@ TEST(Geometry, RotatePointTurnsCounterClockwiseOnScreen) {
   EXPECT_EQ(r.X, c.X + static_cast<int32_t>(std::lround(3 * std::cos(kPi / 3))));
   EXPECT_EQ(r.Y, c.Y - static_cast<int32_t>(std::lround(3 * std::sin(kPi / 3))));
   // Far-apart points do not overflow.
-  const TFixedPoint far = RotatePoint({std::numeric_limits<int32_t>::max(), 0}, {std::numeric_limits<int32_t>::min(), 0}, 0);
+  const TFixedPoint far =
+      RotatePoint({std::numeric_limits<int32_t>::max(), 0}, {std::numeric_limits<int32_t>::min(), 0}, 0);
   EXPECT_EQ(far.X, std::numeric_limits<int32_t>::max());
 }
