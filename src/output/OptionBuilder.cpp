@@ -41,11 +41,13 @@ bool sameEncoder(const QString& a, const QString& b) {
   return !a.isEmpty() && !b.isEmpty() && a == b;
 }
 
-// The number in a probed bit-rate text; fallback when it is not a positive number.
+// The number in a probed bit-rate text; fallback when it is not a positive number or beyond any
+// real bit rate (which also keeps the doubled and quadrupled rates in range).
 double kbpsValue(const QString& text, double fallback) {
+  constexpr double kMaxKbps = 1e8;
   bool ok = false;
   const double v = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) && v > 0 ? v : fallback;
+  return ok && v > 0 && v <= kMaxKbps ? v : fallback;
 }
 
 struct Build {

@@ -238,6 +238,8 @@ TEST(BuildOutputOptions, VideoBitRateFollowsInputCodecAndOutput) {
       {ofAVI, "Auto", "mpeg4", "/in/a.avi", "N/A", "1000"},
       {ofAVI, "Auto", "mpeg4", "/in/a.avi", "", "1000"},
       {ofMP4, "Auto", "mpeg4", "/in/a.avi", "0", "500"},
+      {ofAVI, "Auto", "rv40", "/in/a.rm", "1e300", "4000"},
+      {ofAVI, "Auto", "mpeg4", "/in/a.avi", "inf", "1000"},
       {ofAVI, "Auto", "mpeg4", "/in/a.avi", "1500.9", "1500"},
   };
   for (const auto& c : cases) {
@@ -264,10 +266,16 @@ TEST(BuildOutputOptions, AudioBitRateIsClampedUnlessChosen) {
     const char* chosen;
     const char* expected;
   } cases[] = {
-      {"128", "Keep Original", " -b:a 128k"}, {"320", "Keep Original", " -b:a 192k"},
-      {"32", "Keep Original", " -b:a 64k"},   {"abc", "Keep Original", " -b:a 192k"},
-      {"", "Keep Original", " -b:a 192k"},    {"96.5", "Keep Original", " -b:a 96.5k"},
-      {"128", "320", " -b:a 320k"},           {"500", "16", " -b:a 16k"},
+      {"128", "Keep Original", " -b:a 128k"},
+      {"320", "Keep Original", " -b:a 192k"},
+      {"32", "Keep Original", " -b:a 64k"},
+      {"abc", "Keep Original", " -b:a 192k"},
+      {"", "Keep Original", " -b:a 192k"},
+      {"96.5", "Keep Original", " -b:a 96.5k"},
+      {"1e300", "Keep Original", " -b:a 192k"},
+      {"nan", "Keep Original", " -b:a 192k"},
+      {"128", "320", " -b:a 320k"},
+      {"500", "16", " -b:a 16k"},
   };
   for (const auto& c : cases) {
     TOutputChoices choices = ChoicesFor(ofAVI);
