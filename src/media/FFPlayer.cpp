@@ -627,6 +627,7 @@ struct TFFPlayer::Session {
 TFFPlayer::TFFPlayer(QObject* parent) : QObject(parent) {}
 
 TFFPlayer::~TFFPlayer() {
+  destroying_ = true;
   Stop(true);
   if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -770,7 +771,8 @@ void TFFPlayer::Finish(std::unique_ptr<Session> s) {
   lastStats_ = {s->shown.load(), s->dropped.load()};
   TVideoSink* sink = s->sink;
   s.reset();
-  if (sink && !(session_ && session_->sink == sink)) sink->Clear();
+  // While the owner is being torn down the sink may already be gone.
+  if (sink && !destroying_ && !(session_ && session_->sink == sink)) sink->Clear();
   PostState(TPlayState::psStop);
 }
 

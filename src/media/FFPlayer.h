@@ -100,6 +100,7 @@ class TFFPlayer : public QObject {
   TStats lastStats_;  // of the last file played, kept after it closed
   int nextSessionId_ = 1;
   bool sdlAudio_ = false;
+  bool destroying_ = false;
 
   std::atomic<int> screenWidth_{0}, screenHeight_{0};
   std::atomic<float> aspectRatio_{0.0f};

@@ -1,4 +1,5 @@
 #include "media/FFPlayer.h"
+#include "support/TestMedia.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -82,8 +82,8 @@ class RecordingSink : public TVideoSink {
 
 // Player with its events recorded.
 struct Harness {
+  RecordingSink sink;  // outlives the player, as the sink contract asks
   TFFPlayer player;
-  RecordingSink sink;
   std::vector<TPlayState> states;
   std::vector<int64_t> positions;
   int64_t duration = -1;
@@ -114,10 +114,17 @@ struct Harness {
   }
 };
 
-QString MakeClip(const QString& path, const QStringList& args) {
-  QProcess p;
-  p.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} << args << path);
-  if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
+// A mono 16-bit PCM WAV file: sound only, no picture.
+QString WriteTone(const QString& path) {
+  const int rate = 8000, samples = 4000;
+  QByteArray pcm(samples * 2, 0);
+  for (int i = 0; i < samples; ++i) reinterpret_cast<int16_t*>(pcm.data())[i] = int16_t((i % 20) * 1000 - 10000);
+  auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
+                   le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(wav) != wav.size()) return {};
   return path;
 }
 
@@ -125,12 +132,19 @@ class Player : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TestDir;
-    withSound_ = MakeClip(dir_->file("sound.mp4"),
-                          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
-                           "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2", "-c:v", "libx264",
-                           "-preset", "veryfast", "-g", "12", "-c:a", "aac"});
-    silent_ = MakeClip(dir_->file("silent.avi"),
-                       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-c:v", "mpeg4", "-g", "12"});
+    // Made in process: forking the test process would upset the thread checker's bookkeeping.
+    TestClipSpec sound;
+    sound.seconds = 3;
+    sound.sampleRate = 48000;
+    sound.videoCodec = "libx264";
+    sound.audioCodec = "aac";
+    sound.extraOptions = " -g 12";
+    if (MakeTestClip(dir_->file("sound.mp4"), sound).isEmpty()) withSound_ = dir_->file("sound.mp4");
+    TestClipSpec silent = sound;
+    silent.withAudio = false;
+    silent.videoCodec = "mpeg4";
+    silent.audioCodec.clear();
+    if (MakeTestClip(dir_->file("silent.avi"), silent).isEmpty()) silent_ = dir_->file("silent.avi");
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -344,7 +358,7 @@ TEST_F(Player, BadInputFailsOpenOrStopsWithTheErrorKept) {
     return out.fileName();
   };
   QDir(dir.path()).mkdir("folder.mp4");
-  const QString tone = MakeClip(dir.file("tone.wav"), {"-f", "lavfi", "-i", "sine=duration=0.5"});
+  const QString tone = WriteTone(dir.file("tone.wav"));
   const QString cases[] = {dir.file("missing.mp4"), write("empty.mp4", {}),
                            write("text.mp4", QByteArray("not a video\n").repeated(100)), dir.file("folder.mp4"), tone,
                            ""};
