@@ -270,7 +270,15 @@ int BlendRowAvx512(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int su
     const __m512i dv = _mm512_loadu_si512(d + i);
     _mm512_storeu_si512(d + i, Blend64(sv, dv, _mm512_subs_epu8(mv, subv)));
   }
-  return i;
+  if (i < n) {
+    // The row's tail in one masked step; masked-off bytes are neither read nor written.
+    const __mmask64 k = (uint64_t{1} << (n - i)) - 1;
+    const __m512i sv = _mm512_maskz_loadu_epi8(k, s + i);
+    const __m512i mv = _mm512_maskz_loadu_epi8(k, m + i);
+    const __m512i dv = _mm512_maskz_loadu_epi8(k, d + i);
+    _mm512_mask_storeu_epi8(d + i, k, Blend64(sv, dv, _mm512_subs_epu8(mv, subv)));
+  }
+  return n;
 }
 
 template <int Mode>
@@ -284,20 +292,31 @@ int ModeBlendRowAvx512(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub)
     _mm512_storeu_si512(s + i, rv);
     _mm512_storeu_si512(d + i, Blend64(rv, dv, _mm512_subs_epu8(mv, subv)));
   }
-  return i;
+  if (i < n) {
+    const __mmask64 k = (uint64_t{1} << (n - i)) - 1;
+    const __m512i mv = _mm512_maskz_loadu_epi8(k, m + i);
+    const __m512i dv = _mm512_maskz_loadu_epi8(k, d + i);
+    const __m512i rv = Mode64<Mode>(_mm512_maskz_loadu_epi8(k, s + i), dv);
+    _mm512_mask_storeu_epi8(s + i, k, rv);
+    _mm512_mask_storeu_epi8(d + i, k, Blend64(rv, dv, _mm512_subs_epu8(mv, subv)));
+  }
+  return n;
 }
 
 #pragma GCC pop_options
 #endif
 
-// Level 0: SSE2 (or plain code), 1: AVX2 first, 2: AVX-512BW first; each level leaves the
-// rest of the row to the narrower ones.
+// Level 0: SSE2 (or plain code); 1: AVX2 first, the rest of the row to the narrower code;
+// 2: AVX-512BW for the whole row.
 template <int Level>
 void BlendRow(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   int i = 0;
 #ifdef SW_HAVE_AVX2
-  if constexpr (Level >= 2) i = BlendRowAvx512(s, m, d, n, sub);
-  if constexpr (Level >= 1) i += BlendRowAvx2(s + i, m + i, d + i, n - i, sub);
+  if constexpr (Level >= 2) {
+    BlendRowAvx512(s, m, d, n, sub);
+    return;
+  }
+  if constexpr (Level >= 1) i = BlendRowAvx2(s, m, d, n, sub);
 #endif
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
@@ -316,8 +335,11 @@ template <int Level, int Mode>
 void ModeBlendRow(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   int i = 0;
 #ifdef SW_HAVE_AVX2
-  if constexpr (Level >= 2) i = ModeBlendRowAvx512<Mode>(s, m, d, n, sub);
-  if constexpr (Level >= 1) i += ModeBlendRowAvx2<Mode>(s + i, m + i, d + i, n - i, sub);
+  if constexpr (Level >= 2) {
+    ModeBlendRowAvx512<Mode>(s, m, d, n, sub);
+    return;
+  }
+  if constexpr (Level >= 1) i = ModeBlendRowAvx2<Mode>(s, m, d, n, sub);
 #endif
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
