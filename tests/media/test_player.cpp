@@ -82,13 +82,15 @@ class RecordingSink : public TVideoSink {
 
 // Player with its events recorded.
 struct Harness {
-  RecordingSink sink;  // outlives the player, as the sink contract asks
-  TFFPlayer player;
+  // Everything the player's threads touch is declared before it, so the player (stopped by its
+  // destructor) goes first.
+  RecordingSink sink;
   std::vector<TPlayState> states;
   std::vector<int64_t> positions;
   int64_t duration = -1;
   std::mutex hookMutex;
   std::vector<int64_t> hookTimes;
+  TFFPlayer player;
 
   Harness() {
     player.OnState = [this](TPlayState s) { states.push_back(s); };
