@@ -7,6 +7,14 @@ class EffectRandom;
 // Whole-frame filters. Each works in place on a 24-bit TFastBMP with integer arithmetic, walking
 // raw rows; an empty bitmap is left alone. c(v) below clamps v to 0..255.
 
+// Kernels MirrorH, Brightness, Contrast and Saturation use: 0 plain code, 1 SSSE3, 2 AVX2,
+// 3 AVX-512 (BW and VBMI; only Saturation has a kernel of its own there, the others use AVX2). The widest the
+// processor runs is picked at start; tests and benchmarks lower it to check and time the plain
+// code. Set it only while no filter runs. Returns the level now in use (the request clamped to
+// what the processor supports).
+int FrameFilterKernelLevel();
+int SetFrameFilterKernelLevel(int level);
+
 // Swaps pixel x with pixel w - 1 - x in every row.
 void MirrorH(TFastBMP& bmp);
 // Swaps row y with row h - 1 - y.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 // Plain per-pixel versions of the filters, written straight from their definitions. The filters
 // themselves walk rows in bulk; these keep them honest.
@@ -45,6 +47,12 @@ void Saturation(TFastBMP& b, int k) {
       const int g = sum / 3 - s(sum / 3);
       for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(C(g + s(p[c])));
     }
+}
+
+void MirrorH(TFastBMP& b) {
+  const TFastBMP src(b);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) std::copy_n(src.Pixel(b.Width() - 1 - x, y), 3, b.Pixel(x, y));
 }
 
 void Mosaic(TFastBMP& b, int bw, int bh) {
@@ -148,10 +156,120 @@ TEST(FrameFilters, MatchThePlainDefinitionOnRandomPictures) {
   }
 }
 
+// Runs the body once per kernel level (plain code first), then restores the level in use.
+class EveryKernel {
+ public:
+  EveryKernel() : saved_(FrameFilterKernelLevel()) {}
+  ~EveryKernel() { SetFrameFilterKernelLevel(saved_); }
+  template <typename Body>
+  void Run(Body body) {
+    for (int level = 0;; ++level) {
+      if (SetFrameFilterKernelLevel(level) != level) break;
+      SCOPED_TRACE("kernel level " + std::to_string(level));
+      body(level);
+    }
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(FrameFilters, KernelLevelIsClampedToWhatTheProcessorRuns) {
+  EveryKernel restore;
+  EXPECT_EQ(SetFrameFilterKernelLevel(-3), 0);
+  EXPECT_EQ(FrameFilterKernelLevel(), 0);
+  const int top = SetFrameFilterKernelLevel(100);
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top, 3);
+  EXPECT_EQ(FrameFilterKernelLevel(), top);
+#if defined(__x86_64__)
+  // Every x86-64 processor this runs on in practice has SSSE3; without it the vector paths
+  // would silently go untested.
+  EXPECT_GE(top, 1);
+#endif
+}
+
+// Every width from 1 to 130 puts the ends of the vector blocks (16, 32 and 64 pixels) and the
+// plain remainder at every place in a row (the mirror's blocks meet in the middle, the others run
+// from the left), and 1919 and 1920 run the blocks over full-HD rows. The padding bytes carry a
+// pattern that must survive.
+TEST(FrameFilters, VectorKernelsMatchThePlainDefinitionOnEveryWidth) {
+  struct Case {
+    const char* name;
+    Filter fast, plain;
+  };
+  const Case cases[] = {
+      {"MirrorH", [](TFastBMP& b) { MirrorH(b); }, [](TFastBMP& b) { ref::MirrorH(b); }},
+      {"Brightness 60", [](TFastBMP& b) { Brightness(b, 60); }, [](TFastBMP& b) { ref::Brightness(b, 60); }},
+      {"Brightness 255", [](TFastBMP& b) { Brightness(b, 255); }, [](TFastBMP& b) { ref::Brightness(b, 255); }},
+      {"Brightness -1", [](TFastBMP& b) { Brightness(b, -1); }, [](TFastBMP& b) { ref::Brightness(b, -1); }},
+      {"Brightness -255", [](TFastBMP& b) { Brightness(b, -255); }, [](TFastBMP& b) { ref::Brightness(b, -255); }},
+      {"Contrast 60", [](TFastBMP& b) { Contrast(b, 60); }, [](TFastBMP& b) { ref::Contrast(b, 60); }},
+      {"Contrast 255", [](TFastBMP& b) { Contrast(b, 255); }, [](TFastBMP& b) { ref::Contrast(b, 255); }},
+      {"Contrast -1", [](TFastBMP& b) { Contrast(b, -1); }, [](TFastBMP& b) { ref::Contrast(b, -1); }},
+      {"Contrast -255", [](TFastBMP& b) { Contrast(b, -255); }, [](TFastBMP& b) { ref::Contrast(b, -255); }},
+      {"Contrast 700", [](TFastBMP& b) { Contrast(b, 700); }, [](TFastBMP& b) { ref::Contrast(b, 700); }},
+      {"Saturation 0", [](TFastBMP& b) { Saturation(b, 0); }, [](TFastBMP& b) { ref::Saturation(b, 0); }},
+      {"Saturation 30", [](TFastBMP& b) { Saturation(b, 30); }, [](TFastBMP& b) { ref::Saturation(b, 30); }},
+      {"Saturation 256", [](TFastBMP& b) { Saturation(b, 256); }, [](TFastBMP& b) { ref::Saturation(b, 256); }},
+      {"Saturation 510", [](TFastBMP& b) { Saturation(b, 510); }, [](TFastBMP& b) { ref::Saturation(b, 510); }},
+      // The largest factor the vector kernel takes, the next one (plain code) and a negative one.
+      {"Saturation 32512", [](TFastBMP& b) { Saturation(b, 32512); }, [](TFastBMP& b) { ref::Saturation(b, 32512); }},
+      {"Saturation 32513", [](TFastBMP& b) { Saturation(b, 32513); }, [](TFastBMP& b) { ref::Saturation(b, 32513); }},
+      {"Saturation -40", [](TFastBMP& b) { Saturation(b, -40); }, [](TFastBMP& b) { ref::Saturation(b, -40); }},
+  };
+  std::vector<int> widths;
+  for (int w = 1; w <= 130; ++w) widths.push_back(w);
+  widths.push_back(1919);
+  widths.push_back(1920);
+  EveryKernel kernels;
+  kernels.Run([&](int) {
+    uint64_t seed = 7;
+    for (const auto& c : cases)
+      for (int w : widths) {
+        TFastBMP fast = RandomPicture(w, 3, seed++);
+        for (int y = 0; y < fast.Height(); ++y)
+          for (int i = w * 3; i < fast.RowSize(); ++i) fast.Row(y)[i] = static_cast<uint8_t>(0xA5 + i + y);
+        TFastBMP plain(fast);
+        c.fast(fast);
+        c.plain(plain);
+        ASSERT_EQ(FirstDifference(fast, plain), "") << c.name << " at width " << w;
+        for (int y = 0; y < fast.Height(); ++y)
+          for (int i = w * 3; i < fast.RowSize(); ++i)
+            ASSERT_EQ(fast.Row(y)[i], static_cast<uint8_t>(0xA5 + i + y)) << c.name << " padding at width " << w;
+      }
+  });
+}
+
+TEST(FrameFilters, SaturationOfEveryPixelSum) {
+  // Pixel s has channels summing to s, for every s = 0..765: the vector kernels divide the sum by
+  // 3 with a multiply, which must agree with the division everywhere.
+  TFastBMP sums(766, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int s = 0; s < 766; ++s) {
+      const int first = std::min(s, 255), second = std::min(s - first, 255);
+      const uint8_t px[3] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second), static_cast<uint8_t>(s - first - second)};
+      // The second row holds the channels in the other order.
+      for (int c = 0; c < 3; ++c) sums.Pixel(s, y)[c] = px[y == 0 ? c : 2 - c];
+    }
+  EveryKernel kernels;
+  kernels.Run([&](int) {
+    for (int k : {0, 1, 100, 255, 256, 355, 509, 510}) {
+      TFastBMP fast(sums), plain(sums);
+      Saturation(fast, k);
+      ref::Saturation(plain, k);
+      ASSERT_EQ(FirstDifference(fast, plain), "") << "k " << k;
+    }
+  });
+}
+
 TEST(FrameFilters, ToneTablesMatchTheirFormulaForEveryStrength) {
-  // One picture holding every channel value, swept over the whole strength range.
+  // One picture holding every channel value (wide enough for the vector blocks), swept over the
+  // whole strength range on every kernel.
   TFastBMP all(86, 1);
   for (int i = 0; i < 86 * 3; ++i) all.Row(0)[i] = static_cast<uint8_t>(std::min(i, 255));
+  EveryKernel kernels;
+  kernels.Run([&](int) {
   for (int a = -255; a <= 255; ++a) {
     TFastBMP b1(all), b2(all), c1(all), c2(all), s1(all), s2(all);
     Brightness(b1, a);
@@ -164,6 +282,7 @@ TEST(FrameFilters, ToneTablesMatchTheirFormulaForEveryStrength) {
     ASSERT_EQ(FirstDifference(c1, c2), "") << "Contrast " << a;
     ASSERT_EQ(FirstDifference(s1, s2), "") << "Saturation " << 255 + a;
   }
+  });
 }
 
 TEST(FrameFilters, EdgeValuesOfTheToneFilters) {
