@@ -52,16 +52,26 @@ BENCHMARK_CAPTURE(RunFilter, FlipV, [](TFastBMP& b) { FlipV(b); })->Unit(benchma
 BENCHMARK_CAPTURE(RunFilter, Brightness60, [](TFastBMP& b) { Brightness(b, 60); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Contrast60, [](TFastBMP& b) { Contrast(b, 60); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Saturation100, [](TFastBMP& b) { Saturation(b, 355); })->Unit(benchmark::kMillisecond);
-// The same three filters on their plain code, for comparison with the vector kernels above.
-void RunPlain(benchmark::State& state, const std::function<void(TFastBMP&)>& filter) {
+// The filters with vector kernels, on each narrower kernel level (0 is the plain code) for
+// comparison with the widest one above; levels the processor lacks are skipped.
+void RunAtLevel(benchmark::State& state, int level, const std::function<void(TFastBMP&)>& filter) {
   const int saved = FrameFilterKernelLevel();
-  SetFrameFilterKernelLevel(0);
-  RunFilter(state, filter);
+  if (SetFrameFilterKernelLevel(level) != level) {
+    state.SkipWithError("kernel level not supported here");
+  } else {
+    RunFilter(state, filter);
+  }
   SetFrameFilterKernelLevel(saved);
 }
-BENCHMARK_CAPTURE(RunPlain, MirrorH, [](TFastBMP& b) { MirrorH(b); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunPlain, Contrast60, [](TFastBMP& b) { Contrast(b, 60); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunPlain, Saturation100, [](TFastBMP& b) { Saturation(b, 355); })->Unit(benchmark::kMillisecond);
+#define SW_LEVELS(name, call)                                                                    \
+  BENCHMARK_CAPTURE(RunAtLevel, name##_L0, 0, call)->Unit(benchmark::kMillisecond);              \
+  BENCHMARK_CAPTURE(RunAtLevel, name##_L1, 1, call)->Unit(benchmark::kMillisecond);              \
+  BENCHMARK_CAPTURE(RunAtLevel, name##_L2, 2, call)->Unit(benchmark::kMillisecond);
+SW_LEVELS(MirrorH, [](TFastBMP& b) { MirrorH(b); })
+SW_LEVELS(Brightness60, [](TFastBMP& b) { Brightness(b, 60); })
+SW_LEVELS(Contrast60, [](TFastBMP& b) { Contrast(b, 60); })
+SW_LEVELS(Saturation100, [](TFastBMP& b) { Saturation(b, 355); })
+#undef SW_LEVELS
 BENCHMARK_CAPTURE(RunFilter, Mosaic16, [](TFastBMP& b) { Mosaic(b, 16, 16); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Blur3, [](TFastBMP& b) { Blur(b, 3); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Sharpen2, [](TFastBMP& b) { Sharpen(b, 2); })->Unit(benchmark::kMillisecond);
