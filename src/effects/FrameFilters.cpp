@@ -134,12 +134,14 @@ std::pair<int, int> MirrorRowSsse3(uint8_t* row, int w) {
     uint8_t* left = row + l * 3;
     uint8_t* right = row + (r - 16) * 3;
     __m128i a[3], b[3], ra[3], rb[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       a[i] = Load16(left + 16 * i);
       b[i] = Load16(right + 16 * i);
     }
     Shuffle3<kReverse>(a, ra);
     Shuffle3<kReverse>(b, rb);
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       Store16(left + 16 * i, rb[i]);
       Store16(right + 16 * i, ra[i]);
@@ -203,6 +205,7 @@ int SaturationSsse3(uint8_t* row, int w, int k) {
   for (; x + 16 <= w; x += 16) {
     uint8_t* p = row + x * 3;
     __m128i in[3], plane[3], out[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load16(p + 16 * i);
     Shuffle3<kPlane>(in, plane);
     // Even pixels in the low bytes of the 16-bit lanes, odd pixels in the high bytes: masks and
@@ -215,6 +218,7 @@ int SaturationSsse3(uint8_t* row, int w, int k) {
     const __m128i qO = _mm_srli_epi16(_mm_mulhi_epu16(sumO, third), 1);
     const __m128i gE = _mm_sub_epi16(qE, _mm_mulhi_epu16(_mm_slli_epi16(qE, 8), kk));
     const __m128i gO = _mm_sub_epi16(qO, _mm_mulhi_epu16(_mm_slli_epi16(qO, 8), kk));
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m128i e = _mm_add_epi16(gE, _mm_mulhi_epu16(_mm_slli_epi16(plane[c], 8), kk));
       __m128i o = _mm_add_epi16(gO, _mm_mulhi_epu16(_mm_andnot_si128(lowByte, plane[c]), kk));
@@ -223,6 +227,7 @@ int SaturationSsse3(uint8_t* row, int w, int k) {
       plane[c] = _mm_or_si128(e, _mm_slli_epi16(o, 8));
     }
     Shuffle3<kInterleave>(plane, out);
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store16(p + 16 * i, out[i]);
   }
   return x;
@@ -275,8 +280,10 @@ std::pair<int, int> MirrorRowAvx2(uint8_t* row, int w) {
     uint8_t* left = row + l * 3;
     uint8_t* right = row + (r - 16) * 3;
     __m256i in[3], out[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load2(left + 16 * i, right + 16 * i);
     Shuffle3W<kReverse>(in, out);
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store2(right + 16 * i, left + 16 * i, out[i]);
     l += 16;
     r -= 16;
@@ -327,6 +334,7 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
   for (; x + 32 <= w; x += 32) {
     uint8_t* p = row + x * 3;
     __m256i in[3], plane[3], out[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load2(p + 16 * i, p + 48 + 16 * i);
     Shuffle3W<kPlane>(in, plane);
     const __m256i sumE = _mm256_add_epi16(
@@ -338,6 +346,7 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
     const __m256i qO = _mm256_srli_epi16(_mm256_mulhi_epu16(sumO, third), 1);
     const __m256i gE = _mm256_sub_epi16(qE, _mm256_mulhi_epu16(_mm256_slli_epi16(qE, 8), kk));
     const __m256i gO = _mm256_sub_epi16(qO, _mm256_mulhi_epu16(_mm256_slli_epi16(qO, 8), kk));
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m256i e = _mm256_add_epi16(gE, _mm256_mulhi_epu16(_mm256_slli_epi16(plane[c], 8), kk));
       __m256i o = _mm256_add_epi16(gO, _mm256_mulhi_epu16(_mm256_andnot_si256(lowByte, plane[c]), kk));
@@ -346,6 +355,7 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
       plane[c] = _mm256_or_si256(e, _mm256_slli_epi16(o, 8));
     }
     Shuffle3W<kInterleave>(plane, out);
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store2(p + 16 * i, p + 48 + 16 * i, out[i]);
   }
   return x;
@@ -365,6 +375,7 @@ struct WideMasks {
 // Planes: plane c byte j is byte 3j + c of the 192.
 constexpr WideMasks MakeWidePlaneMasks() {
   WideMasks k{};
+  #pragma GCC unroll 3
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < 64; ++j) {
       const int g = 3 * j + c;
@@ -377,6 +388,7 @@ constexpr WideMasks MakeWidePlaneMasks() {
 // Interleave: output register r byte j is byte g = 64r + j, pixel g / 3 of plane g % 3.
 constexpr WideMasks MakeWideInterleaveMasks() {
   WideMasks k{};
+  #pragma GCC unroll 3
   for (int r = 0; r < 3; ++r)
     for (int j = 0; j < 64; ++j) {
       const int g = 64 * r + j, c = g % 3, px = g / 3;
@@ -393,6 +405,7 @@ constexpr WideMasks kWideInterleave = MakeWideInterleaveMasks();
 #pragma GCC target("avx512f,avx512bw,avx512vbmi")
 
 inline void Permute3(const __m512i in[3], __m512i out[3], const WideMasks& k) {
+  #pragma GCC unroll 3
   for (int r = 0; r < 3; ++r) {
     const __m512i two = _mm512_permutex2var_epi8(in[0], _mm512_load_si512(k.pair[r]), in[1]);
     out[r] = _mm512_mask_permutexvar_epi8(two, k.fromThird[r], _mm512_load_si512(k.third[r]), in[2]);
@@ -409,6 +422,7 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
   for (; x + 64 <= w; x += 64) {
     uint8_t* p = row + x * 3;
     __m512i in[3], plane[3], out[3];
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = _mm512_loadu_si512(p + 64 * i);
     Permute3(in, plane, kWidePlane);
     const __m512i sumE = _mm512_add_epi16(
@@ -420,6 +434,7 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
     const __m512i qO = _mm512_srli_epi16(_mm512_mulhi_epu16(sumO, third), 1);
     const __m512i gE = _mm512_sub_epi16(qE, _mm512_mulhi_epu16(_mm512_slli_epi16(qE, 8), kk));
     const __m512i gO = _mm512_sub_epi16(qO, _mm512_mulhi_epu16(_mm512_slli_epi16(qO, 8), kk));
+    #pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m512i e = _mm512_add_epi16(gE, _mm512_mulhi_epu16(_mm512_slli_epi16(plane[c], 8), kk));
       __m512i o = _mm512_add_epi16(gO, _mm512_mulhi_epu16(_mm512_and_si512(plane[c], highByte), kk));
@@ -428,6 +443,7 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
       plane[c] = _mm512_or_si512(e, _mm512_slli_epi16(o, 8));
     }
     Permute3(plane, out, kWideInterleave);
+    #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) _mm512_storeu_si512(p + 64 * i, out[i]);
   }
   return x;
