@@ -1,11 +1,11 @@
 #include "media/FFDecoder.h"
+#include "support/TestMedia.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QDir>
-#include <QProcess>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -13,22 +13,27 @@
 
 namespace {
 
-// Renders a small clip from lavfi sources with the ffmpeg program; empty string on failure.
-QString MakeClip(const TestDir& dir, const QString& name, const QStringList& args) {
+// A clip made by our own encoder from lavfi sources; empty string on failure (the encoder's
+// message goes to the test log).
+QString MakeClip(const TestDir& dir, const QString& name, const TestClipSpec& spec) {
   const QString path = dir.file(name);
-  QProcess p;
-  QStringList all{"-hide_banner", "-loglevel", "error", "-y"};
-  all << args << path;
-  p.start("ffmpeg", all);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  const QString err = MakeTestClip(path, spec);
+  if (!err.isEmpty()) {
+    ADD_FAILURE() << name.toStdString() << ": " << err.toStdString();
+    return {};
+  }
   return path;
 }
 
-QStringList AvClipArgs(double seconds) {
-  const QString d = QString::number(seconds);
-  return {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + d, "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=44100:duration=" + d, "-ac", "2", "-c:v", "libx264", "-g", "10",
-          "-b:v", "300k", "-c:a", "aac", "-b:a", "96k"};
+// 320x240 at 25 fps with stereo 44.1 kHz sound, H.264 with a key frame every 10 frames so seeks
+// have to decode forward from an earlier key frame, and AAC.
+TestClipSpec AvClip(double seconds, const QString& extra = {}) {
+  TestClipSpec s;
+  s.seconds = seconds;
+  s.videoCodec = "libx264";
+  s.audioCodec = "aac";
+  s.extraOptions = "-g 10 -b:v 300k -b:a 96k " + extra;
+  return s;
 }
 
 // The reader of the information text the file list and the information dialog use: the value is
@@ -135,7 +140,7 @@ TEST(Decoder, DecodesEveryFrameInOrderThenEndsAndSeekRestarts) {
 
 TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
   TestDir dir;
-  const QString clip = MakeClip(dir, "clip.mp4", AvClipArgs(2));
+  const QString clip = MakeClip(dir, "clip.mp4", AvClip(2));
   ASSERT_FALSE(clip.isEmpty());
   TFFDecoder dec;
   ASSERT_TRUE(dec.LoadFile(clip)) << dec.LastError().toStdString();
@@ -161,26 +166,40 @@ TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
   EXPECT_EQ(dec.FrameTime(), 80000);
 }
 
+namespace {
+
+// 176x144 mpeg4 video for 3 s and no sound.
+TestClipSpec SilentMpeg4() {
+  TestClipSpec s;
+  s.width = 176;
+  s.height = 144;
+  s.seconds = 3;
+  s.withAudio = false;
+  s.videoCodec = "mpeg4";
+  s.extraOptions = "-b:v 200k";
+  return s;
+}
+
+}  // namespace
+
 TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
   TestDir dir;
   struct Case {
     QString name;
-    QStringList args;
+    TestClipSpec spec;
     QString videoCodec, audioCodec, duration12;
     int channels;
   };
   const Case cases[] = {
-      {"with sound.mp4", AvClipArgs(2), "h264", "aac", "00:00:02.", 2},
-      {"silent.avi",
-       {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=3", "-c:v", "mpeg4", "-b:v", "200k"},
-       "mpeg4",
+      {"with sound.mp4", AvClip(2), "h264", "aac", "00:00:02.", 2},
+      {"silent.avi", SilentMpeg4(), "mpeg4",
        "",
        "00:00:03.000",
        -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    const QString clip = MakeClip(dir, c.name, c.args);
+    const QString clip = MakeClip(dir, c.name, c.spec);
     ASSERT_FALSE(clip.isEmpty());
     TFFDecoder dec;
     ASSERT_TRUE(dec.LoadFile(clip));
@@ -226,9 +245,11 @@ TEST(Decoder, StillPictureReportsOneFrameOfDuration) {
   TestDir dir;
   for (const char* ext : {"jpg", "png", "bmp"}) {
     SCOPED_TRACE(ext);
-    const QString pic =
-        MakeClip(dir, QString("still.%1").arg(ext), {"-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1"});
-    ASSERT_FALSE(pic.isEmpty());
+    const QString pic = dir.file(QString("still.%1").arg(ext));
+    EnsureTestApp();  // the JPEG writer is a plugin
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(pic));
     TFFDecoder dec;
     ASSERT_TRUE(dec.LoadFile(pic));
     EXPECT_TRUE(dec.Decode());
@@ -238,7 +259,7 @@ TEST(Decoder, StillPictureReportsOneFrameOfDuration) {
 
 TEST(Decoder, BadInputFailsCleanly) {
   TestDir dir;
-  const QString good = MakeClip(dir, "good.mp4", AvClipArgs(1));
+  const QString good = MakeClip(dir, "good.mp4", AvClip(1));
   ASSERT_FALSE(good.isEmpty());
   QFile f(good);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -250,9 +271,15 @@ TEST(Decoder, BadInputFailsCleanly) {
     return out.fileName();
   };
   QDir(dir.path()).mkdir("folder.mp4");
-  const QString audioOnly =
-      MakeClip(dir, "tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5"});
+  TestClipSpec tone;
+  tone.seconds = 0.5;
+  tone.withVideo = false;
+  tone.channels = 1;
+  const QString audioOnly = MakeClip(dir, "tone.wav", tone);
   ASSERT_FALSE(audioOnly.isEmpty());
+  const MediaProbe toneFacts = ProbeMedia(audioOnly, false);
+  ASSERT_EQ(toneFacts.audioCodec, "pcm_s16le") << "a sound file, not a broken one";
+  ASSERT_TRUE(toneFacts.videoCodec.isEmpty());
   const QString cases[] = {
       dir.file("missing.mp4"),
       write("empty.mp4", {}),
@@ -284,7 +311,11 @@ TEST(Decoder, BadInputFailsCleanly) {
 
 TEST(Decoder, CorruptDataMidStreamStopsWithoutCrashing) {
   TestDir dir;
-  const QString good = MakeClip(dir, "good.mp4", AvClipArgs(2) << "-movflags" << "+faststart");
+  // The index up front, so cutting the tail leaves a file that still opens. The muxer's own
+  // options are taken only with the format named.
+  TestClipSpec faststart = AvClip(2, "-movflags +faststart");
+  faststart.format = "mp4";
+  const QString good = MakeClip(dir, "good.mp4", faststart);
   ASSERT_FALSE(good.isEmpty());
   QFile f(good);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

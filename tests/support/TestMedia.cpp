@@ -2,6 +2,10 @@
 
 #include "media/AvHandles.h"
 
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -21,19 +25,24 @@ void EnsureTestApp() {
 }
 
 QString TestClipGraph(const TestClipSpec& s) {
-  QString g = QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4[out0]")
-                  .arg(s.width)
-                  .arg(s.height)
-                  .arg(s.fps)
-                  .arg(s.seconds);
+  // lavfi numbers its outputs from out0 without gaps.
+  QStringList parts;
+  if (s.withVideo)
+    parts << QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4[out%5]")
+                 .arg(s.width)
+                 .arg(s.height)
+                 .arg(s.fps)
+                 .arg(s.seconds)
+                 .arg(parts.size());
   if (s.withAudio) {
     const char* layout = s.channels == 1 ? "mono" : s.channels == 6 ? "5.1" : "stereo";
-    g += QStringLiteral(";sine=frequency=440:sample_rate=%1:duration=%2,aformat=channel_layouts=%3[out1]")
-             .arg(s.sampleRate)
-             .arg(s.seconds)
-             .arg(layout);
+    parts << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2,aformat=channel_layouts=%3[out%4]")
+                 .arg(s.sampleRate)
+                 .arg(s.seconds)
+                 .arg(layout)
+                 .arg(parts.size());
   }
-  return g;
+  return parts.join(';');
 }
 
 EncoderRun RunEncoder(TFFEncoder& enc, int timeoutMs) {
@@ -63,8 +72,56 @@ EncoderRun RunEncoder(TFFEncoder& enc, int timeoutMs) {
   return run;
 }
 
+namespace {
+
+// Our encoder converts only inputs with video, so a clip without it is the lavfi source's raw
+// PCM packets written straight into the container.
+QString MakeAudioOnlyClip(const QString& path, const TestClipSpec& spec) {
+  if (!spec.withAudio) return QStringLiteral("A clip needs video or audio");
+  if (!spec.audioCodec.isEmpty() && spec.audioCodec != "pcm_s16le")
+    return QStringLiteral("A clip without video holds only pcm_s16le audio");
+  const QByteArray graph = (TestClipGraph(spec).replace("[out0]", ",aformat=sample_fmts=s16[out0]")).toUtf8();
+  const QByteArray outName = path.toUtf8();
+  const QByteArray format = spec.format.toUtf8();
+  avdevice_register_all();
+  AVFormatContext* raw = nullptr;
+  int ret = avformat_open_input(&raw, graph.constData(), av_find_input_format("lavfi"), nullptr);
+  if (ret < 0) return "lavfi: " + QString::fromStdString(av::ErrorText(ret));
+  av::InputContext ic(raw);
+  if ((ret = avformat_find_stream_info(ic.get(), nullptr)) < 0)
+    return "lavfi: " + QString::fromStdString(av::ErrorText(ret));
+  raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, nullptr, format.isEmpty() ? nullptr : format.constData(),
+                                     outName.constData()) < 0)
+    return "No output format for " + path;
+  av::OutputContext oc(raw);
+  AVStream* in = ic->streams[0];
+  AVStream* out = avformat_new_stream(oc.get(), nullptr);
+  avcodec_parameters_copy(out->codecpar, in->codecpar);
+  out->codecpar->codec_tag = 0;
+  out->time_base = in->time_base;
+  if (avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) < 0) return "Cannot write " + path;
+  if ((ret = avformat_write_header(oc.get(), nullptr)) < 0)
+    return "Cannot write " + path + ": " + QString::fromStdString(av::ErrorText(ret));
+  av::Packet pkt = av::MakePacket();
+  while (av_read_frame(ic.get(), pkt.get()) >= 0) {
+    av_packet_rescale_ts(pkt.get(), in->time_base, out->time_base);
+    pkt->stream_index = 0;
+    pkt->pos = -1;
+    ret = av_interleaved_write_frame(oc.get(), pkt.get());
+    av_packet_unref(pkt.get());
+    if (ret < 0) return "Cannot write " + path + ": " + QString::fromStdString(av::ErrorText(ret));
+  }
+  if ((ret = av_write_trailer(oc.get())) < 0)
+    return "Cannot finish " + path + ": " + QString::fromStdString(av::ErrorText(ret));
+  return {};
+}
+
+}  // namespace
+
 QString MakeTestClip(const QString& path, const TestClipSpec& spec) {
   EnsureTestApp();
+  if (!spec.withVideo) return MakeAudioOnlyClip(path, spec);
   TFFEncoder enc;
   if (enc.AddTask(TestClipGraph(spec), {QString(), QStringLiteral(" -f lavfi")}) < 0) return enc.LastError();
   QString opts;

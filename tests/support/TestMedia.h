@@ -21,6 +21,7 @@ struct TestClipSpec {
   int height = 240;
   QString fps = QStringLiteral("25");  // any frame rate text, e.g. "30000/1001"
   double seconds = 1.0;
+  bool withVideo = true;  // without it the audio is the graph's only output
   bool withAudio = true;
   int channels = 2;  // 1, 2 or 6
   int sampleRate = 44100;
@@ -33,10 +34,11 @@ struct TestClipSpec {
 // Creates a QCoreApplication once for the test process when there is none.
 void EnsureTestApp();
 
-// The lavfi graph of a clip (video on out0, audio on out1), usable as an input with " -f lavfi".
+// The lavfi graph of a clip (video on out0, audio on the next output), usable as an input with " -f lavfi".
 QString TestClipGraph(const TestClipSpec& spec);
 
 // Writes the clip to path with TFFEncoder, synchronously. Returns an error text, or empty.
+// Without video (which the encoder needs) the sine is written as pcm_s16le into the container.
 QString MakeTestClip(const QString& path, const TestClipSpec& spec = {});
 
 // What a run of the encoder reported, in order of arrival.
