@@ -1,8 +1,9 @@
 // Real-time playback of a 1080p25 H.264 + AAC clip (10 s) into a sink that discards frames, with
 // a hook that fills a 400x200 rectangle in every frame. Reports frames shown and dropped and the
 // process CPU time; the goal is at most 1 % dropped.
-//   bench_player [--clip=FILE] [benchmark flags]   (without --clip the clip is made with ffmpeg)
+//   bench_player [--clip=FILE] [benchmark flags]   (without --clip our encoder makes the clip)
 
+#include "media/FFEncoder.h"
 #include "media/FFPlayer.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,6 +71,29 @@ BENCHMARK(BM_Play1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
+// Encodes the 10 s 1080p25 H.264 + AAC clip from lavfi sources with our own encoder.
+static QString MakeClip(const QString& path) {
+  const QString graph = QStringLiteral(
+      "testsrc2=size=1920x1080:rate=25:duration=10[out0];"
+      "sine=frequency=440:sample_rate=48000:duration=10,aformat=channel_layouts=stereo[out1]");
+  TFFEncoder enc;
+  const int t = enc.AddTask(graph, {graph, QStringLiteral(" -f lavfi")});
+  if (t < 0) return enc.LastError();
+  TOutputOptions out;
+  out.FileName = path;
+  out.Options = QStringLiteral(" -c:v libx264 -b:v 6000k -g 50 -c:a aac -b:a 128k");
+  if (enc.SetOutput(t, path, out) < 0) return enc.LastError();
+  QString error;
+  QEventLoop loop;
+  enc.OnTerminate = [&](const TTerminateInfo& info) {
+    if (info.Exception && error.isEmpty()) error = info.ExceptionMsg;
+    if (info.TaskIndex < 0) loop.quit();
+  };
+  if (!enc.StartTask(1)) return enc.LastError();
+  loop.exec();
+  return error;
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
@@ -84,14 +107,9 @@ int main(int argc, char** argv) {
   }
   if (g_clip.isEmpty()) {
     g_clip = dir.filePath("play1080p.mp4");
-    QProcess p;
-    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                       "testsrc2=size=1920x1080:rate=25:duration=10", "-f", "lavfi", "-i",
-                       "sine=frequency=440:sample_rate=48000:duration=10", "-ac", "2", "-c:v", "libx264", "-preset",
-                       "veryfast", "-b:v", "6000k", "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
-                       g_clip});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-      std::fprintf(stderr, "could not make the clip with ffmpeg\n");
+    const QString error = MakeClip(g_clip);
+    if (!error.isEmpty()) {
+      std::fprintf(stderr, "could not make the clip: %s\n", qPrintable(error));
       return 2;
     }
   }
