@@ -262,11 +262,11 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
       char kind = 0;
       size_t colon = name.find(':');
       if (colon != std::string::npos) {
-        std::string spec = name.substr(colon + 1);
+        std::string streamSel = name.substr(colon + 1);
         base = name.substr(0, colon);
-        if (spec != "v" && spec != "a")
+        if (streamSel != "v" && streamSel != "a")
           return Fail(error, QStringLiteral("Unrecognized option '-%1'").arg(Q(name)));
-        kind = spec[0];
+        kind = streamSel[0];
       }
       if (IsCodecOption(base)) {
         if (kind != 'a') s.videoOptions[base] = v;

@@ -219,7 +219,7 @@ void TFFEncoder::runAll() {
   applyPriority();
 
   for (size_t i = 0;; ++i) {
-    media::TaskSpec spec;
+    media::TaskPlan plan;
     bool hasOutput;
     {
       std::lock_guard lock(mutex_);
@@ -227,16 +227,16 @@ void TFFEncoder::runAll() {
       Task& t = *tasks_[i];
       if (t.done) continue;
       t.done = true;
-      spec.inputFile = t.input;
-      spec.input = t.inputSettings;
-      spec.outputFile = t.output.FileName;
-      spec.outputWords = t.outputWords;
-      spec.videoHook = t.output.VideoInputHook;
+      plan.inputFile = t.input;
+      plan.input = t.inputSettings;
+      plan.outputFile = t.output.FileName;
+      plan.outputWords = t.outputWords;
+      plan.videoHook = t.output.VideoInputHook;
       hasOutput = t.hasOutput;
     }
     const int index = static_cast<int>(i);
     if (!hasOutput) {
-      deliverTerminate({index, false, true, QStringLiteral("No output was set for \"%1\"").arg(spec.inputFile)});
+      deliverTerminate({index, false, true, QStringLiteral("No output was set for \"%1\"").arg(plan.inputFile)});
       continue;
     }
     media::TranscodeCallbacks cb;
@@ -246,7 +246,7 @@ void TFFEncoder::runAll() {
       pauseCv_.wait(lock, [this] { return !paused_ || stop_; });
     };
     cb.progress = [this, index](int64_t pos, int64_t total) { deliverProgress({index, pos, total}); };
-    if (spec.videoHook && OnVideoInputHook) {
+    if (plan.videoHook && OnVideoInputHook) {
       cb.videoHook = [this, index](QImage& bitmap, int64_t pts) {
         TVideoHookInfo info{index, &bitmap, pts};
         OnVideoInputHook(info);
@@ -256,7 +256,7 @@ void TFFEncoder::runAll() {
       std::lock_guard lock(mutex_);
       if (i < tasks_.size()) tasks_[i]->log << text;
     };
-    const media::TranscodeResult r = media::RunTranscode(spec, cb);
+    const media::TranscodeResult r = media::RunTranscode(plan, cb);
     deliverTerminate({index, r.ok && !r.stopped, !r.ok, r.error});
   }
 

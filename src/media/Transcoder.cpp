@@ -113,7 +113,7 @@ struct QueuedPacket {
 
 class Transcoder {
  public:
-  Transcoder(const TaskSpec& spec, const TranscodeCallbacks& cb) : spec_(spec), cb_(cb) {}
+  Transcoder(const TaskPlan& plan, const TranscodeCallbacks& cb) : plan_(plan), cb_(cb) {}
 
   TranscodeResult run() {
     TranscodeResult r;
@@ -133,7 +133,7 @@ class Transcoder {
   }
 
  private:
-  const TaskSpec& spec_;
+  const TaskPlan& plan_;
   const TranscodeCallbacks& cb_;
   QString in_;
   QString out_;
@@ -166,10 +166,10 @@ class Transcoder {
 
   void openInput() {
     RegisterDevices();
-    in_ = spec_.inputFile;
+    in_ = plan_.inputFile;
     const AVInputFormat* fmt = nullptr;
-    if (!spec_.input.format.empty()) fmt = av_find_input_format(spec_.input.format.c_str());
-    AVDictionary* opts = ToDict(spec_.input.demuxerOptions);
+    if (!plan_.input.format.empty()) fmt = av_find_input_format(plan_.input.format.c_str());
+    AVDictionary* opts = ToDict(plan_.input.demuxerOptions);
     AVFormatContext* raw = nullptr;
     const QByteArray name = in_.toUtf8();
     int ret = avformat_open_input(&raw, name.constData(), fmt, &opts);
@@ -193,9 +193,9 @@ class Transcoder {
     InputFacts facts;
     facts.frameRate = v_.ist->avg_frame_rate.num ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
     QString err;
-    if (!ParseOutputOptions(spec_.outputWords, &facts, s_, &err))
-      Throw(QStringLiteral("Output \"%1\": %2").arg(spec_.outputFile, err));
-    out_ = spec_.outputFile;
+    if (!ParseOutputOptions(plan_.outputWords, &facts, s_, &err))
+      Throw(QStringLiteral("Output \"%1\": %2").arg(plan_.outputFile, err));
+    out_ = plan_.outputFile;
   }
 
   static AVCodecContext* OpenDecoder(AVStream* st, const QString& file) {
@@ -238,7 +238,7 @@ class Transcoder {
       v_.copy = s_.videoCodec == "copy";
       v_.ost = avformat_new_stream(oc_.get(), nullptr);
       if (v_.copy) {
-        if (spec_.videoHook)
+        if (plan_.videoHook)
           Throw(QStringLiteral("Output \"%1\": the video stream cannot be copied while frames are "
                                "drawn on").arg(out_));
         if (!s_.videoFilters.empty()) warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied").arg(Q(s_.videoFilters)));
@@ -496,8 +496,8 @@ class Transcoder {
   void initVideo(const AVFrame* f) {
     v_.graphW = f->width;
     v_.graphH = f->height;
-    v_.graphFmt = spec_.videoHook ? AV_PIX_FMT_BGR0 : static_cast<AVPixelFormat>(f->format);
-    if (spec_.videoHook) {
+    v_.graphFmt = plan_.videoHook ? AV_PIX_FMT_BGR0 : static_cast<AVPixelFormat>(f->format);
+    if (plan_.videoHook) {
       v_.bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
       if (v_.bitmap.isNull()) Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
     }
@@ -666,7 +666,7 @@ class Transcoder {
     }
     AVFrame* in = f;
     int flags = AV_BUFFERSRC_FLAG_KEEP_REF;
-    if (spec_.videoHook) {
+    if (plan_.videoHook) {
       v_.toBitmap = sws_getCachedContext(v_.toBitmap, f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                          v_.graphW, v_.graphH, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
       if (!v_.toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
@@ -919,8 +919,8 @@ class Transcoder {
 
 }  // namespace
 
-TranscodeResult RunTranscode(const TaskSpec& spec, const TranscodeCallbacks& callbacks) {
-  Transcoder t(spec, callbacks);
+TranscodeResult RunTranscode(const TaskPlan& plan, const TranscodeCallbacks& callbacks) {
+  Transcoder t(plan, callbacks);
   return t.run();
 }
 

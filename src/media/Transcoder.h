@@ -14,7 +14,7 @@
 
 namespace media {
 
-struct TaskSpec {
+struct TaskPlan {
   QString inputFile;
   InputSettings input;
   QString outputFile;
@@ -26,7 +26,7 @@ struct TranscodeCallbacks {
   std::function<bool()> stopRequested;  // polled between packets; the output is then finished
   std::function<void()> waitWhilePaused;
   std::function<void(int64_t positionUs, int64_t totalUs)> progress;
-  std::function<void(QImage& bitmap, int64_t ptsUs)> videoHook;  // used when spec.videoHook
+  std::function<void(QImage& bitmap, int64_t ptsUs)> videoHook;  // used when plan.videoHook
   std::function<void(const QString&)> warning;
 };
 
@@ -36,6 +36,6 @@ struct TranscodeResult {
   QString error;  // names the file and the library's reason
 };
 
-TranscodeResult RunTranscode(const TaskSpec& spec, const TranscodeCallbacks& callbacks);
+TranscodeResult RunTranscode(const TaskPlan& plan, const TranscodeCallbacks& callbacks);
 
 }  // namespace media

@@ -39,14 +39,14 @@ struct RecordingView : TBatchView {
 TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
   EnsureTestApp();
   TestDir dir;
-  TestClipSpec spec;
-  spec.width = 96;
-  spec.height = 64;
-  spec.seconds = 0.4;
+  TestClipRecipe recipe;
+  recipe.width = 96;
+  recipe.height = 64;
+  recipe.seconds = 0.4;
   QStringList inputs;
   for (const char* name : {"a.mp4", "b_Title_x.mp4", "c.mp4"}) {
     inputs << dir.file(QString::fromLatin1(name));
-    ASSERT_EQ(MakeTestClip(inputs.last(), spec), "");
+    ASSERT_EQ(MakeTestClip(inputs.last(), recipe), "");
   }
   TFFDecoder decoder;
   TFileList list(decoder);

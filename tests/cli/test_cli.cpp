@@ -54,12 +54,12 @@ class Cli : public ::testing::Test {
   static void SetUpTestSuite() {
     EnsureTestApp();
     dir_ = new TestDir;
-    TestClipSpec sound;
+    TestClipRecipe sound;
     sound.width = 160;
     sound.height = 120;
     sound.seconds = 0.6;
     ASSERT_EQ(MakeTestClip(Clip("sound.mp4"), sound), "");
-    TestClipSpec silent = sound;
+    TestClipRecipe silent = sound;
     silent.withAudio = false;
     ASSERT_EQ(MakeTestClip(Clip("silent.mp4"), silent), "");
   }
@@ -266,14 +266,14 @@ TEST_F(Cli, MissingPictureKeepsTheDefaultPicture) {
 
 TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
   TestDir work;
-  TestClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.seconds = 4;
+  TestClipRecipe recipe;
+  recipe.width = 320;
+  recipe.height = 240;
+  recipe.seconds = 4;
   QStringList inputs;
   for (int i = 0; i < 4; ++i) {
     inputs << work.file(QStringLiteral("long%1.mp4").arg(i));
-    ASSERT_EQ(MakeTestClip(inputs.last(), spec), "");
+    ASSERT_EQ(MakeTestClip(inputs.last(), recipe), "");
   }
   const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
   QProcess p;
@@ -308,7 +308,7 @@ TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
 TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
   TestDir work;
   QStringList names;
-  TestClipSpec tiny;
+  TestClipRecipe tiny;
   tiny.width = 96;
   tiny.height = 64;
   tiny.seconds = 0.2;
@@ -330,7 +330,7 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(bytes.left(bytes.size() / 3));
   }
-  TestClipSpec audioOnly = tiny;
+  TestClipRecipe audioOnly = tiny;
   audioOnly.extraOptions = QStringLiteral(" -vn");
   ASSERT_EQ(MakeTestClip(work.file("sound_only.mp4"), audioOnly), "");
   ASSERT_TRUE(QDir(work.path()).mkdir("folder.mp4"));

@@ -52,11 +52,11 @@ class Formats : public ::testing::TestWithParam<int> {
   static void SetUpTestSuite() {
     EnsureTestApp();
     dir_ = new TestDir;
-    TestClipSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.seconds = 0.5;
-    ASSERT_EQ(MakeTestClip(dir_->file("clip.mp4"), spec), "");
+    TestClipRecipe recipe;
+    recipe.width = 160;
+    recipe.height = 120;
+    recipe.seconds = 0.5;
+    ASSERT_EQ(MakeTestClip(dir_->file("clip.mp4"), recipe), "");
     QFile p(dir_->file("mark.swp"));
     ASSERT_TRUE(p.open(QIODevice::WriteOnly));
     p.write(kProject);

@@ -187,10 +187,10 @@ class ProbeClips : public ::testing::Test {
 
 TEST_F(ProbeClips, ClipWithSoundFillsEveryField) {
   const QString path = dir_.file(QStringLiteral("clip.mp4"));
-  TestClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  ASSERT_EQ(MakeTestClip(path, spec), "");
+  TestClipRecipe recipe;
+  recipe.width = 320;
+  recipe.height = 240;
+  ASSERT_EQ(MakeTestClip(path, recipe), "");
   TList_item item;
   ASSERT_TRUE(ProbeFile(decoder_, path, item));
   EXPECT_EQ(item.FullPath, path);
@@ -217,11 +217,11 @@ TEST_F(ProbeClips, ClipWithSoundFillsEveryField) {
 
 TEST_F(ProbeClips, SilentClipHasNoAudioFacts) {
   const QString path = dir_.file(QStringLiteral("silent.avi"));
-  TestClipSpec spec;
-  spec.width = 160;
-  spec.height = 120;
-  spec.withAudio = false;
-  ASSERT_EQ(MakeTestClip(path, spec), "");
+  TestClipRecipe recipe;
+  recipe.width = 160;
+  recipe.height = 120;
+  recipe.withAudio = false;
+  ASSERT_EQ(MakeTestClip(path, recipe), "");
   TList_item item;
   ASSERT_TRUE(ProbeFile(decoder_, path, item));
   EXPECT_EQ(item.AudioCodec, "");
@@ -240,7 +240,7 @@ TEST_F(ProbeClips, NonVideosAreRejected) {
   text.write("just some words, not a video\n");
   text.close();
   QFile(dir_.file(QStringLiteral("empty.mp4"))).open(QIODevice::WriteOnly);
-  TestClipSpec audioOnly;
+  TestClipRecipe audioOnly;
   audioOnly.extraOptions = QStringLiteral(" -vn");
   const QString audioPath = dir_.file(QStringLiteral("sound.m4a"));
   ASSERT_EQ(MakeTestClip(audioPath, audioOnly), "");

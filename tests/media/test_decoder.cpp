@@ -15,9 +15,9 @@ namespace {
 
 // A clip made by our own encoder from lavfi sources; empty string on failure (the encoder's
 // message goes to the test log).
-QString MakeClip(const TestDir& dir, const QString& name, const TestClipSpec& spec) {
+QString MakeClip(const TestDir& dir, const QString& name, const TestClipRecipe& recipe) {
   const QString path = dir.file(name);
-  const QString err = MakeTestClip(path, spec);
+  const QString err = MakeTestClip(path, recipe);
   if (!err.isEmpty()) {
     ADD_FAILURE() << name.toStdString() << ": " << err.toStdString();
     return {};
@@ -27,8 +27,8 @@ QString MakeClip(const TestDir& dir, const QString& name, const TestClipSpec& sp
 
 // 320x240 at 25 fps with stereo 44.1 kHz sound, H.264 with a key frame every 10 frames so seeks
 // have to decode forward from an earlier key frame, and AAC.
-TestClipSpec AvClip(double seconds, const QString& extra = {}) {
-  TestClipSpec s;
+TestClipRecipe AvClip(double seconds, const QString& extra = {}) {
+  TestClipRecipe s;
   s.seconds = seconds;
   s.videoCodec = "libx264";
   s.audioCodec = "aac";
@@ -169,8 +169,8 @@ TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
 namespace {
 
 // 176x144 mpeg4 video for 3 s and no sound.
-TestClipSpec SilentMpeg4() {
-  TestClipSpec s;
+TestClipRecipe SilentMpeg4() {
+  TestClipRecipe s;
   s.width = 176;
   s.height = 144;
   s.seconds = 3;
@@ -186,7 +186,7 @@ TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
   TestDir dir;
   struct Case {
     QString name;
-    TestClipSpec spec;
+    TestClipRecipe recipe;
     QString videoCodec, audioCodec, duration12;
     int channels;
   };
@@ -199,7 +199,7 @@ TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    const QString clip = MakeClip(dir, c.name, c.spec);
+    const QString clip = MakeClip(dir, c.name, c.recipe);
     ASSERT_FALSE(clip.isEmpty());
     TFFDecoder dec;
     ASSERT_TRUE(dec.LoadFile(clip));
@@ -271,7 +271,7 @@ TEST(Decoder, BadInputFailsCleanly) {
     return out.fileName();
   };
   QDir(dir.path()).mkdir("folder.mp4");
-  TestClipSpec tone;
+  TestClipRecipe tone;
   tone.seconds = 0.5;
   tone.withVideo = false;
   tone.channels = 1;
@@ -313,7 +313,7 @@ TEST(Decoder, CorruptDataMidStreamStopsWithoutCrashing) {
   TestDir dir;
   // The index up front, so cutting the tail leaves a file that still opens. The muxer's own
   // options are taken only with the format named.
-  TestClipSpec faststart = AvClip(2, "-movflags +faststart");
+  TestClipRecipe faststart = AvClip(2, "-movflags +faststart");
   faststart.format = "mp4";
   const QString good = MakeClip(dir, "good.mp4", faststart);
   ASSERT_FALSE(good.isEmpty());

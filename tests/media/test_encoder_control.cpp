@@ -30,10 +30,10 @@ class EncoderControl : public ::testing::Test {
     EnsureTestApp();
     dir = new TestDir;
     clip = dir->file("clip.mkv");
-    TestClipSpec spec;
-    spec.videoCodec = "libx264";
-    spec.seconds = 2;
-    ASSERT_EQ(MakeTestClip(clip, spec), QString());
+    TestClipRecipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.seconds = 2;
+    ASSERT_EQ(MakeTestClip(clip, recipe), QString());
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -60,7 +60,7 @@ class EncoderControl : public ::testing::Test {
 TEST_F(EncoderControl, RunsTasksInOrderWithMonotoneProgressReachingTotal) {
   TFFEncoder enc;
   add(enc, clip, dir->file("o0.avi"), " -c:v mpeg4 -b:v 500k");
-  add(enc, TestClipGraph(TestClipSpec{}), dir->file("o1.mp4"), " -c:v libx264", " -f lavfi");
+  add(enc, TestClipGraph(TestClipRecipe{}), dir->file("o1.mp4"), " -c:v libx264", " -f lavfi");
   add(enc, clip, dir->file("o2.mkv"), " -c:v copy -c:a copy");
   EXPECT_FALSE(enc.Working());
   EncoderRun run = RunEncoder(enc);
@@ -179,22 +179,22 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
   const QString cutMp4 = dir->file("cut.mp4");
   const QString cutMkv = dir->file("cut.mkv");
   for (const QString& cut : {cutMp4, cutMkv}) {
-    TestClipSpec spec;
-    spec.videoCodec = "libx264";
-    spec.seconds = 2;
-    ASSERT_EQ(MakeTestClip(cut, spec), QString());
+    TestClipRecipe recipe;
+    recipe.videoCodec = "libx264";
+    recipe.seconds = 2;
+    ASSERT_EQ(MakeTestClip(cut, recipe), QString());
     QFile f(cut);
     ASSERT_TRUE(f.resize(f.size() / 2));
   }
   // MJPEG frames whose middle is overwritten with garbage.
   const QString broken = dir->file("broken.avi");
   {
-    TestClipSpec spec;
-    spec.videoCodec = "mjpeg";
-    spec.withAudio = false;
-    spec.seconds = 2;
-    spec.extraOptions = "-pix_fmt yuvj420p";
-    ASSERT_EQ(MakeTestClip(broken, spec), QString());
+    TestClipRecipe recipe;
+    recipe.videoCodec = "mjpeg";
+    recipe.withAudio = false;
+    recipe.seconds = 2;
+    recipe.extraOptions = "-pix_fmt yuvj420p";
+    ASSERT_EQ(MakeTestClip(broken, recipe), QString());
     QFile f(broken);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray data = f.readAll();
@@ -274,10 +274,10 @@ TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {
     enc.SetThreadPriority(p);
     EXPECT_EQ(enc.ThreadPriority(), p);
     enc.OnVideoInputHook = [&](TVideoHookInfo&) { seen[p] = {sched_getscheduler(0), getpriority(PRIO_PROCESS, 0)}; };
-    TestClipSpec spec;
-    spec.seconds = 0.2;
-    spec.withAudio = false;
-    add(enc, TestClipGraph(spec), dir->file("prio.avi"), " -c:v mpeg4", " -f lavfi", true);
+    TestClipRecipe recipe;
+    recipe.seconds = 0.2;
+    recipe.withAudio = false;
+    add(enc, TestClipGraph(recipe), dir->file("prio.avi"), " -c:v mpeg4", " -f lavfi", true);
     EncoderRun run = RunEncoder(enc);
     ASSERT_EQ(run.terminates.size(), 2u);
     ASSERT_FALSE(run.terminates[0].Exception) << run.terminates[0].ExceptionMsg.toStdString();

@@ -64,9 +64,9 @@ class EncoderFormats : public ::testing::TestWithParam<FormatCase> {
     EnsureTestApp();
     dir = new TestDir;
     input = dir->file("input.mp4");
-    TestClipSpec spec;
-    spec.videoCodec = "libx264";
-    ASSERT_EQ(MakeTestClip(input, spec), QString());
+    TestClipRecipe recipe;
+    recipe.videoCodec = "libx264";
+    ASSERT_EQ(MakeTestClip(input, recipe), QString());
   }
   static void TearDownTestSuite() {
     delete dir;

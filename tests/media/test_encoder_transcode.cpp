@@ -28,12 +28,12 @@ class EncoderTranscode : public ::testing::Test {
     dir = new TestDir;
     mp4 = dir->file("in.mp4");
     avi = dir->file("in.avi");
-    TestClipSpec spec;
-    spec.videoCodec = "libx264";
-    ASSERT_EQ(MakeTestClip(mp4, spec), QString());
-    spec.videoCodec = "mpeg4";
-    spec.audioCodec = "libmp3lame";
-    ASSERT_EQ(MakeTestClip(avi, spec), QString());
+    TestClipRecipe recipe;
+    recipe.videoCodec = "libx264";
+    ASSERT_EQ(MakeTestClip(mp4, recipe), QString());
+    recipe.videoCodec = "mpeg4";
+    recipe.audioCodec = "libmp3lame";
+    ASSERT_EQ(MakeTestClip(avi, recipe), QString());
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -196,7 +196,7 @@ TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
 
 TEST_F(EncoderTranscode, SubtitlesAreCopiedConvertedOrLeftOut) {
   const QString in = dir->file("subs.mkv");
-  ASSERT_EQ(MakeClipWithSubtitles(in, TestClipSpec{}, {"Hello", "World"}), QString());
+  ASSERT_EQ(MakeClipWithSubtitles(in, TestClipRecipe{}, {"Hello", "World"}), QString());
   ASSERT_EQ(ProbeMedia(in, false).subtitleCodecs, QStringList{"subrip"});
   struct Case {
     const char* out;

@@ -135,14 +135,14 @@ class Player : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TestDir;
     // Made in process: forking the test process would upset the thread checker's bookkeeping.
-    TestClipSpec sound;
+    TestClipRecipe sound;
     sound.seconds = 3;
     sound.sampleRate = 48000;
     sound.videoCodec = "libx264";
     sound.audioCodec = "aac";
     sound.extraOptions = " -g 12";
     if (MakeTestClip(dir_->file("sound.mp4"), sound).isEmpty()) withSound_ = dir_->file("sound.mp4");
-    TestClipSpec silent = sound;
+    TestClipRecipe silent = sound;
     silent.withAudio = false;
     silent.videoCodec = "mpeg4";
     silent.audioCodec.clear();

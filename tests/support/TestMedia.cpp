@@ -24,7 +24,7 @@ void EnsureTestApp() {
   (void)app;
 }
 
-QString TestClipGraph(const TestClipSpec& s) {
+QString TestClipGraph(const TestClipRecipe& s) {
   // lavfi numbers its outputs from out0 without gaps.
   QStringList parts;
   if (s.withVideo)
@@ -76,13 +76,13 @@ namespace {
 
 // Our encoder converts only inputs with video, so a clip without it is the lavfi source's raw
 // PCM packets written straight into the container.
-QString MakeAudioOnlyClip(const QString& path, const TestClipSpec& spec) {
-  if (!spec.withAudio) return QStringLiteral("A clip needs video or audio");
-  if (!spec.audioCodec.isEmpty() && spec.audioCodec != "pcm_s16le")
+QString MakeAudioOnlyClip(const QString& path, const TestClipRecipe& recipe) {
+  if (!recipe.withAudio) return QStringLiteral("A clip needs video or audio");
+  if (!recipe.audioCodec.isEmpty() && recipe.audioCodec != "pcm_s16le")
     return QStringLiteral("A clip without video holds only pcm_s16le audio");
-  const QByteArray graph = (TestClipGraph(spec).replace("[out0]", ",aformat=sample_fmts=s16[out0]")).toUtf8();
+  const QByteArray graph = (TestClipGraph(recipe).replace("[out0]", ",aformat=sample_fmts=s16[out0]")).toUtf8();
   const QByteArray outName = path.toUtf8();
-  const QByteArray format = spec.format.toUtf8();
+  const QByteArray format = recipe.format.toUtf8();
   avdevice_register_all();
   AVFormatContext* raw = nullptr;
   int ret = avformat_open_input(&raw, graph.constData(), av_find_input_format("lavfi"), nullptr);
@@ -119,16 +119,16 @@ QString MakeAudioOnlyClip(const QString& path, const TestClipSpec& spec) {
 
 }  // namespace
 
-QString MakeTestClip(const QString& path, const TestClipSpec& spec) {
+QString MakeTestClip(const QString& path, const TestClipRecipe& recipe) {
   EnsureTestApp();
-  if (!spec.withVideo) return MakeAudioOnlyClip(path, spec);
+  if (!recipe.withVideo) return MakeAudioOnlyClip(path, recipe);
   TFFEncoder enc;
-  if (enc.AddTask(TestClipGraph(spec), {QString(), QStringLiteral(" -f lavfi")}) < 0) return enc.LastError();
+  if (enc.AddTask(TestClipGraph(recipe), {QString(), QStringLiteral(" -f lavfi")}) < 0) return enc.LastError();
   QString opts;
-  if (!spec.format.isEmpty()) opts += " -f " + spec.format;
-  if (!spec.videoCodec.isEmpty()) opts += " -c:v " + spec.videoCodec;
-  if (!spec.audioCodec.isEmpty()) opts += " -c:a " + spec.audioCodec;
-  opts += " " + spec.extraOptions;
+  if (!recipe.format.isEmpty()) opts += " -f " + recipe.format;
+  if (!recipe.videoCodec.isEmpty()) opts += " -c:v " + recipe.videoCodec;
+  if (!recipe.audioCodec.isEmpty()) opts += " -c:a " + recipe.audioCodec;
+  opts += " " + recipe.extraOptions;
   TOutputOptions out;
   out.FileName = path;
   out.Options = opts;
@@ -210,9 +210,9 @@ QImage DecodeVideoFrame(const QString& path, int frameIndex) {
   return result;
 }
 
-QString MakeClipWithSubtitles(const QString& path, const TestClipSpec& spec, const QStringList& lines) {
+QString MakeClipWithSubtitles(const QString& path, const TestClipRecipe& recipe, const QStringList& lines) {
   const QString tmp = path + ".plain.mkv";
-  TestClipSpec plain = spec;
+  TestClipRecipe plain = recipe;
   plain.videoCodec = plain.videoCodec.isEmpty() ? QStringLiteral("libx264") : plain.videoCodec;
   if (QString err = MakeTestClip(tmp, plain); !err.isEmpty()) return err;
   AVFormatContext* raw = nullptr;

@@ -16,7 +16,7 @@
 // gtest prints QStrings as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-struct TestClipSpec {
+struct TestClipRecipe {
   int width = 320;
   int height = 240;
   QString fps = QStringLiteral("25");  // any frame rate text, e.g. "30000/1001"
@@ -35,11 +35,11 @@ struct TestClipSpec {
 void EnsureTestApp();
 
 // The lavfi graph of a clip (video on out0, audio on the next output), usable as an input with " -f lavfi".
-QString TestClipGraph(const TestClipSpec& spec);
+QString TestClipGraph(const TestClipRecipe& recipe);
 
 // Writes the clip to path with TFFEncoder, synchronously. Returns an error text, or empty.
 // Without video (which the encoder needs) the sine is written as pcm_s16le into the container.
-QString MakeTestClip(const QString& path, const TestClipSpec& spec = {});
+QString MakeTestClip(const QString& path, const TestClipRecipe& recipe = {});
 
 // What a run of the encoder reported, in order of arrival.
 struct EncoderRun {
@@ -79,7 +79,7 @@ QImage DecodeVideoFrame(const QString& path, int frameIndex = 0);
 
 // Writes a Matroska file with the clip's video and audio plus one SubRip stream holding the
 // given lines (one a second from 0 s). Returns an error text, or empty.
-QString MakeClipWithSubtitles(const QString& path, const TestClipSpec& spec, const QStringList& lines);
+QString MakeClipWithSubtitles(const QString& path, const TestClipRecipe& recipe, const QStringList& lines);
 
 // Opens path and, with decode set, decodes every video and audio frame.
 MediaProbe ProbeMedia(const QString& path, bool decode = true);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Generator of the old-film texture clip: a few seconds of light, slightly warm film with grain,
-// dust specks, hairs, a vignette and brightness flicker, encoded as MPEG-4 Part 2 in an AVI
+// dust specks, hairs, a vignette and brightness flicker, encoded as MPEG-4 Visual in an AVI
 // container. The content is made from a seeded generator, so one seed always gives one clip.
 
 #include <cstdint>
