@@ -1,6 +1,7 @@
 #include "media/Transcoder.h"
 
 #include "media/AvHandles.h"
+#include "media/ColorConvert.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -63,6 +64,7 @@ struct VideoPath {
   AVFilterContext* sink = nullptr;
   int graphW = 0, graphH = 0;
   AVPixelFormat graphFmt = AV_PIX_FMT_NONE;
+  bool bitmapToYuv = false;  // the drawn bitmap goes to the graph as YUV 4:2:0, converted here
   AVRational frameRate{0, 1};
   SwsContext* toBitmap = nullptr;  // decoded frame -> hook bitmap
   SwsContext* fixer = nullptr;     // a frame whose size/format changed mid-stream -> graph input
@@ -496,7 +498,19 @@ class Transcoder {
   void initVideo(const AVFrame* f) {
     v_.graphW = f->width;
     v_.graphH = f->height;
-    v_.graphFmt = plan_.videoHook ? AV_PIX_FMT_BGR0 : static_cast<AVPixelFormat>(f->format);
+    AVPixelFormat encFmt = AV_PIX_FMT_NONE;
+    if (!s_.pixelFormat.empty()) {
+      encFmt = av_get_pix_fmt(s_.pixelFormat.c_str());
+    } else if (v_.encoder->pix_fmts) {
+      // The format the encoder would get without drawing: the decoder's, or the nearest one.
+      encFmt = avcodec_find_best_pix_fmt_of_list(v_.encoder->pix_fmts, v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0, nullptr);
+    }
+    // A drawn frame headed for 4:2:0 is converted by our own kernel; anything else goes to
+    // the graph as RGB and the graph's scaler converts it.
+    v_.bitmapToYuv = plan_.videoHook && encFmt == AV_PIX_FMT_YUV420P;
+    v_.graphFmt = !plan_.videoHook ? static_cast<AVPixelFormat>(f->format)
+                  : v_.bitmapToYuv ? AV_PIX_FMT_YUV420P
+                                   : AV_PIX_FMT_BGR0;
     if (plan_.videoHook) {
       v_.bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
       if (v_.bitmap.isNull()) Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
@@ -524,13 +538,6 @@ class Transcoder {
     auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
     if (s_.frameRate.num > 0) add("fps=" + std::to_string(s_.frameRate.num) + "/" + std::to_string(s_.frameRate.den));
     if (s_.width > 0 && s_.height > 0) add("scale=" + std::to_string(s_.width) + ":" + std::to_string(s_.height));
-    AVPixelFormat encFmt = AV_PIX_FMT_NONE;
-    if (!s_.pixelFormat.empty()) {
-      encFmt = av_get_pix_fmt(s_.pixelFormat.c_str());
-    } else if (v_.encoder->pix_fmts) {
-      // The format the encoder would get without drawing: the decoder's, or the nearest one.
-      encFmt = avcodec_find_best_pix_fmt_of_list(v_.encoder->pix_fmts, v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0, nullptr);
-    }
     if (encFmt != AV_PIX_FMT_NONE) add(std::string("format=") + av_get_pix_fmt_name(encFmt));
     if (chain.empty()) chain = "null";
     linkChain(g, v_.src, v_.sink, chain, QStringLiteral("video filters"));
@@ -680,8 +687,12 @@ class Transcoder {
       if (v_.bitmap.width() != v_.graphW || v_.bitmap.height() != v_.graphH)
         Throw(QStringLiteral("The frame bitmap of \"%1\" was resized while drawing").arg(in_));
       in = stagedFrame();
-      av_image_copy_plane(in->data[0], in->linesize[0], v_.bitmap.constBits(), v_.bitmap.bytesPerLine(),
-                          v_.graphW * 4, v_.graphH);
+      if (v_.bitmapToYuv)
+        Bgr0ToYuv420p(v_.bitmap.constBits(), static_cast<int>(v_.bitmap.bytesPerLine()), v_.graphW, v_.graphH,
+                      in->data, in->linesize);
+      else
+        av_image_copy_plane(in->data[0], in->linesize[0], v_.bitmap.constBits(), v_.bitmap.bytesPerLine(),
+                            v_.graphW * 4, v_.graphH);
       in->pts = pts;
       in->sample_aspect_ratio = f->sample_aspect_ratio;
       flags = 0;

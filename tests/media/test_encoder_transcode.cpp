@@ -104,6 +104,48 @@ TEST_F(EncoderTranscode, HookSeesInputFramesAndWhatItDrawsIsEncoded) {
   EXPECT_FALSE(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60);
 }
 
+// The drawn bitmap reaches the encoder by two ways: converted to 4:2:0 by our own kernel when
+// that is what the encoder takes, through the filter graph's scaler otherwise.
+TEST_F(EncoderTranscode, DrawnColoursSurviveEveryWayToTheEncoder) {
+  struct Case {
+    const char* name;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"h264.mp4", " -c:v libx264 -b:v 2000k"},                 // 4:2:0, our conversion
+      {"mpeg4.avi", " -c:v mpeg4 -q:v 2"},                      // 4:2:0, our conversion
+      {"h264-444.mp4", " -c:v libx264 -b:v 2000k -pix_fmt yuv444p"},  // the graph's scaler
+      {"png.mov", " -c:v png"},                                 // RGB, the graph's scaler
+  };
+  const QColor drawn(40, 180, 220);
+  for (const Case& c : cases) {
+    TFFEncoder enc;
+    enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+      QPainter p(h.Bitmap);
+      p.fillRect(0, 0, 160, 240, drawn);  // the left half
+    };
+    const QString out = dir->file(c.name);
+    TTerminateInfo t = transcode(mp4, out, c.options, true, &enc);
+    ASSERT_FALSE(t.Exception) << c.name << ": " << t.ExceptionMsg.toStdString();
+    QImage frame = DecodeVideoFrame(out, 5);
+    ASSERT_FALSE(frame.isNull()) << c.name;
+    for (QPoint at : {QPoint(10, 10), QPoint(150, 230), QPoint(80, 120)}) {
+      const QColor got = frame.pixelColor(at);
+      EXPECT_NEAR(got.red(), drawn.red(), 10) << c.name << " at " << at.x() << "," << at.y();
+      EXPECT_NEAR(got.green(), drawn.green(), 10) << c.name << " at " << at.x() << "," << at.y();
+      EXPECT_NEAR(got.blue(), drawn.blue(), 10) << c.name << " at " << at.x() << "," << at.y();
+    }
+    // The right half keeps the picture of the input: not the drawn colour.
+    int same = 0;
+    for (int x = 170; x < 320; x += 10) {
+      const QColor got = frame.pixelColor(x, 120);
+      same += std::abs(got.red() - drawn.red()) < 12 && std::abs(got.green() - drawn.green()) < 12 &&
+              std::abs(got.blue() - drawn.blue()) < 12;
+    }
+    EXPECT_LT(same, 3) << c.name;
+  }
+}
+
 TEST_F(EncoderTranscode, WithoutTheHookFlagTheHandlerIsNotCalled) {
   TFFEncoder enc;
   std::atomic<int> calls{0};
