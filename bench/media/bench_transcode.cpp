@@ -58,10 +58,11 @@ int main(int argc, char** argv) {
     out.VideoInputHook = mode == "hook";
     enc.OnVideoInputHook = [&sink](TVideoHookInfo& h) {
       const QImage& img = *h.Bitmap;
+      const int w = img.width(), ht = img.height();
       uint32_t sum = 0;
-      for (int y = 0; y < img.height(); ++y) {
+      for (int y = 0; y < ht; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) sum += row[x];
+        for (int x = 0; x < w; ++x) sum += row[x];
       }
       sink = sink + sum;
     };
