@@ -1,5 +1,7 @@
 #include "layers/PictureReader.h"
 
+#include "layers/AvPicture.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -39,7 +41,7 @@ bool TPictureReader::ReadFrame(const QString& path, int k, TPictureFrame& out) {
     return false;
   }
   if (!reader_ || path_ != path) {
-    if (!Open(path)) return false;
+    if (!Open(path)) return ReadStill(path, out);
   }
   k = std::clamp(k, 0, frameCount_ - 1);
   if (k < nextIndex_) {
@@ -50,20 +52,34 @@ bool TPictureReader::ReadFrame(const QString& path, int k, TPictureFrame& out) {
   while (nextIndex_ <= k) {
     image = reader_->read();
     if (image.isNull()) {
-      // Fewer frames than announced, or a broken file.
+      // Fewer frames than announced, or a broken file. A still picture that Qt claimed but
+      // could not decode (a plugin that claims more than it reads) may be one libavcodec reads.
+      const bool still = frameCount_ == 1;
       Close();
-      return false;
+      return still && ReadStill(path, out);
     }
     ++nextIndex_;
   }
   out.FrameCount = frameCount_;
   const std::size_t shown = static_cast<std::size_t>(nextIndex_ - 1);
-  out.DelayCs = shown < gifDelaysCs_.size() ? std::max(3, gifDelaysCs_[shown]) : DelayMsToCs(reader_->nextImageDelay());
+  out.DelayCs =
+      shown < gifDelaysCs_.size() ? std::max(3, gifDelaysCs_[shown]) : DelayMsToCs(reader_->nextImageDelay());
   ComposeOverWhite(image, out.Picture, out.AlphaMask);
   return true;
 }
 
-int TPictureReader::DelayMsToCs(int ms) { return std::max(3, ms / 10); }
+bool TPictureReader::ReadStill(const QString& path, TPictureFrame& out) {
+  const QImage image = ReadStillPicture(path);
+  if (image.isNull()) return false;
+  out.FrameCount = 1;
+  out.DelayCs = 3;
+  ComposeOverWhite(image, out.Picture, out.AlphaMask);
+  return true;
+}
+
+int TPictureReader::DelayMsToCs(int ms) {
+  return std::max(3, ms / 10);
+}
 
 void TPictureReader::ComposeOverWhite(const QImage& image, TFastBMP& picture, TFastBMP& mask) {
   const QImage src = image.convertToFormat(QImage::Format_ARGB32);

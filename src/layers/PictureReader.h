@@ -13,14 +13,16 @@ class QImageReader;
 
 // One picture frame as the picture layer keeps it.
 struct TPictureFrame {
-  TFastBMP Picture;     // the frame composed over white, 24-bit
-  TFastBMP AlphaMask;   // the frame's alpha as grey; all white when it has no alpha
-  int FrameCount = 1;   // frames in the file (1 for a still picture)
-  int DelayCs = 3;      // this frame's delay in hundredths of a second, at least 3
+  TFastBMP Picture;    // the frame composed over white, 24-bit
+  TFastBMP AlphaMask;  // the frame's alpha as grey; all white when it has no alpha
+  int FrameCount = 1;  // frames in the file (1 for a still picture)
+  int DelayCs = 3;     // this frame's delay in hundredths of a second, at least 3
 };
 
 // Reads still and animated pictures frame by frame. Keeps the file open between calls so
 // that reading frame k + 1 after frame k does not decode the animation from its start.
+// Files Qt's image plugins do not read go to libavcodec (see AvPicture.h) as still pictures:
+// one frame, delay 3, decoded again on each call and not kept open.
 // Not thread-safe; each picture layer owns one.
 class TPictureReader {
  public:
@@ -45,10 +47,12 @@ class TPictureReader {
 
  private:
   bool Open(const QString& path);
+  // The libavcodec path: the whole file as one still frame.
+  static bool ReadStill(const QString& path, TPictureFrame& out);
 
   std::unique_ptr<QImageReader> reader_;
   QString path_;
   int frameCount_ = 0;
   std::vector<int> gifDelaysCs_;  // the stored delays when the file is a GIF
-  int nextIndex_ = 0;   // index of the frame the open reader returns next
+  int nextIndex_ = 0;             // index of the frame the open reader returns next
 };
