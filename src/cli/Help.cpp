@@ -56,6 +56,10 @@ choices then apply on top, whatever their order on the command line.
 Project file (--project P): the JSON design saved by the program (layers, effects, output
 choices). Its output section holds the same choices; choices on the command line win.
 
+Environment
+  STAMPWISE_AV_LOG=LEVEL   show the FFmpeg libraries' own messages at that level (error, warning,
+                           info, verbose, debug); they are silent by default.
+
 Examples
   stampwise-cli probe clip.mp4 --thumbnails thumbs
   stampwise-cli run --project logo.swp --format 2 --to-folder out clip1.mp4 clip2.avi

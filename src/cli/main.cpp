@@ -7,6 +7,7 @@
 
 #include "cli/CliCommon.h"
 #include "effects/Effects.h"
+#include "media/LibraryLog.h"
 
 int main(int argc, char** argv) {
   // Text layers need fonts (a GUI application); no display is needed or wanted.
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
   // Before any project sets the effects: start-up clears them. Without the film texture clip the
   // old-film effect still runs (scratches and colour loss only).
   EffectsStartup();
+
+  const QString libraryLog = qEnvironmentVariable("STAMPWISE_AV_LOG");
+  if (!media::SetLibraryLogLevel(libraryLog))
+    std::fprintf(stderr, "stampwise-cli: STAMPWISE_AV_LOG=%s is not a log level; the libraries stay silent\n",
+                 qPrintable(libraryLog));
 
   QStringList args = QGuiApplication::arguments();
   args.removeFirst();

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "media/FFDecoder.h"
 #include "support/TestMedia.h"
@@ -23,10 +24,11 @@ struct CliResult {
   std::vector<QJsonObject> json;  // stdout, one object per line
 };
 
-CliResult RunCli(const QStringList& args, int timeoutMs = 300000) {
+CliResult RunCli(const QStringList& args, int timeoutMs = 300000, const QStringList& env = {}) {
   QProcess p;
   p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/stampwise-cli"));
   p.setArguments(args);
+  if (!env.isEmpty()) p.setEnvironment(QProcess::systemEnvironment() + env);
   p.start();
   CliResult r;
   if (!p.waitForFinished(timeoutMs)) {
@@ -360,3 +362,28 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
 }
 
 }  // namespace
+
+TEST_F(Cli, LibraryMessagesStaySilentUnlessAsked) {
+  TestDir work;
+  const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
+  const QStringList args = {"run", "--project", project, "--format", "2", "--to-folder", work.path(), Clip("sound.mp4")};
+  // The encoder's statistics and the muxer's notes carry the libraries' "[name @ 0x...]" prefix.
+  const QRegularExpression libraryLine(QStringLiteral("\\[[a-z0-9_]+ @ 0x[0-9a-f]+\\]"));
+  struct Case {
+    QStringList env;
+    bool expectLibraryLines;
+    bool expectWarning;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{"STAMPWISE_AV_LOG=info"}, true, false},
+      {{"STAMPWISE_AV_LOG=loud"}, false, true},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(args, 300000, c.env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains(libraryLine), c.expectLibraryLines) << c.env.join(' ').toStdString() << "\n"
+                                                                 << r.err.toStdString();
+    EXPECT_EQ(r.err.contains("STAMPWISE_AV_LOG=loud is not a log level"), c.expectWarning) << r.err.toStdString();
+  }
+}
