@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -38,17 +39,20 @@ int Seconds() {
 }
 
 // Runs queued tasks to their end; false on any failure.
+// Waits in an event loop, as the program does: a loop polling processEvents would spin the
+// main thread and take a core away from the encoder.
 bool RunAll(TFFEncoder& enc, QString* error) {
-  bool done = false, failed = false;
+  QEventLoop loop;
+  bool failed = false;
   enc.OnTerminate = [&](const TTerminateInfo& info) {
     if (info.Exception) {
       failed = true;
       if (error) *error = info.ExceptionMsg;
     }
-    if (info.TaskIndex == -1) done = true;
+    if (info.TaskIndex == -1) loop.quit();
   };
   if (!enc.StartTask(1)) return false;
-  while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  loop.exec();
   enc.ClearTasks();
   return !failed;
 }
