@@ -60,6 +60,9 @@ struct OldFilmState {
   std::vector<TOLDLine> lines;
   std::unique_ptr<TFFDecoder> FAVProbe;  // plays the film texture clip in a loop
   int64_t textureTime = -1;
+  // The working copy of the frame, kept between calls so that a batch does not allocate (and
+  // fault in) a frame-sized buffer for every frame.
+  TFastBMP scratch;
 };
 
 OldFilmState& State() {
@@ -229,6 +232,7 @@ void EffectsShutdown() {
   s.FAVProbe.reset();
   s.lines.clear();
   s.textureTime = -1;
+  s.scratch = TFastBMP();
 }
 
 void RebuildScratchLines(int count, int frameWidth) {
@@ -256,7 +260,8 @@ bool ApplyEffects(QImage& frame, int show, QImage* view) {
   TEffectValues v = SaveEffects();
   for (int i = 0; i < kEffectCount; ++i) v[i] = ClampSetting(i, v[i]);
 
-  TFastBMP w(frame);
+  TFastBMP& w = s.scratch;
+  w.LoadFromImage(frame);
   if (v[kOldFilm] != 0) w = OldFilmPicture(s, w, v[kOldFilm]);
 
   EffectRandom& rng = EffectRng();

@@ -361,6 +361,27 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
   return x;
 }
 
+// The middle of a SplitBlur row: bytes i0..i1-1 of row become the floor of the mean of the
+// four bytes dd before and after in the rows above and below (never the row itself), in 16-bit
+// sums. Returns where the plain loop takes over.
+int SplitBlurMiddleAvx2(uint8_t* __restrict row, const uint8_t* __restrict up, const uint8_t* __restrict dn,
+                        int i0, int i1, int dd) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = i0;
+  for (; i + 32 <= i1; i += 32) {
+    const __m256i a = Load32(dn + i + dd), b = Load32(up + i + dd);
+    const __m256i c = Load32(dn + i - dd), d = Load32(up + i - dd);
+    const __m256i lo = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+        _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+        _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
+    Store32(row + i, _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2)));
+  }
+  return i;
+}
+
 #pragma GCC pop_options
 
 // Saturation on 64 pixels = 192 bytes = three 64-byte registers, with whole-register byte
@@ -650,6 +671,7 @@ void SplitBlur(TFastBMP& bmp, int d) {
   if (d <= 0 || bmp.IsEmpty()) return;
   const int w = bmp.Width(), h = bmp.Height();
   const int dd = d * 3;
+  [[maybe_unused]] const int level = Level();
   for (int y = 0; y < h; ++y) {
     const int yu = ClampIndex(y - d, h - 1), yd = ClampIndex(y + d, h - 1);
     if (yu == y || yd == y || w <= 2 * d) {
@@ -667,7 +689,11 @@ void SplitBlur(TFastBMP& bmp, int d) {
         row[x * 3 + c] = static_cast<uint8_t>((dn[r + c] + up[r + c] + dn[c] + up[c]) >> 2);
     }
     const int mid0 = d * 3, mid1 = (w - d) * 3;
-    for (int i = mid0; i < mid1; ++i)
+    int i = mid0;
+#ifdef SW_FILTERS_X86
+    if (level >= 2) i = SplitBlurMiddleAvx2(row, up, dn, mid0, mid1, dd);
+#endif
+    for (; i < mid1; ++i)
       row[i] = static_cast<uint8_t>((dn[i + dd] + up[i + dd] + dn[i - dd] + up[i - dd]) >> 2);
     const int last = (w - 1) * 3;
     for (int x = w - d; x < w; ++x) {

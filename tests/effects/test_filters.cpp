@@ -217,6 +217,13 @@ TEST(FrameFilters, VectorKernelsMatchThePlainDefinitionOnEveryWidth) {
       {"Saturation 32512", [](TFastBMP& b) { Saturation(b, 32512); }, [](TFastBMP& b) { ref::Saturation(b, 32512); }},
       {"Saturation 32513", [](TFastBMP& b) { Saturation(b, 32513); }, [](TFastBMP& b) { ref::Saturation(b, 32513); }},
       {"Saturation -40", [](TFastBMP& b) { Saturation(b, -40); }, [](TFastBMP& b) { ref::Saturation(b, -40); }},
+      {"SplitBlur 1", [](TFastBMP& b) { SplitBlur(b, 1); }, [](TFastBMP& b) { ref::SplitBlur(b, 1); }},
+      {"SplitBlur 7", [](TFastBMP& b) { SplitBlur(b, 7); }, [](TFastBMP& b) { ref::SplitBlur(b, 7); }},
+      {"Blur 2",
+       [](TFastBMP& b) { Blur(b, 2); },
+       [](TFastBMP& b) {
+         for (int d = 2; d >= 1; --d) ref::SplitBlur(b, d);
+       }},
   };
   std::vector<int> widths;
   for (int w = 1; w <= 130; ++w) widths.push_back(w);
