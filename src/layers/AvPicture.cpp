@@ -245,7 +245,10 @@ QImage DecodeDcxFirstPage(const QByteArray& bytes) {
 
 QImage DecodeStillPicture(const QByteArray& bytes, const QString& fileName) {
   if (bytes.size() < 4 || bytes.size() > kMaxStillPictureBytes) return {};
-  if (qFromLittleEndian<uint32_t>(bytes.constData()) == kDcxMagic) return DecodeDcxFirstPage(bytes);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+  const uint32_t magic =
+      uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+  if (magic == kDcxMagic) return DecodeDcxFirstPage(bytes);
 
   const QByteArray name = fileName.toUtf8();
   std::vector<AVCodecID> candidates;
@@ -256,7 +259,6 @@ QImage DecodeStillPicture(const QByteArray& bytes, const QString& fileName) {
       candidates.push_back(f.codec);
     }
   }
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
   for (const AVCodecID id : candidates) {
     QImage image = DecodeWith(id, data, static_cast<std::size_t>(bytes.size()));
     if (!image.isNull()) return image;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,8 +244,10 @@ std::vector<FormatCase> Cases() {
       {"PCX with a palette", "palette.pcx", pcxPalette, Alpha::Dropped, 0},
       {"PCX under a picture name of another kind", "logo.png", pcx, Alpha::Dropped, 0},
       {"JPEG 2000 without an extension", "logo", jp2, Alpha::Dropped, 0},
-      {"DCX, first of two pages", "pages.dcx", WriteDcx({pcx, otherPage}), Alpha::Dropped, 0, Colour::Rgb,
-       4 + 4 * 1024 + static_cast<int>(pcx.size())},
+      // The first page keeps its palette at its own end, so the page must end where the
+      // second begins.
+      {"DCX, first of two pages", "pages.dcx", WriteDcx({pcxPalette, otherPage}), Alpha::Dropped, 0,
+       Colour::Rgb, 4 + 4 * 1024 + static_cast<int>(pcxPalette.size())},
       {"PSD RGB raw", "rgb.psd", WritePsd(3, false), Alpha::Dropped, 0},
       {"PSD RGBA run-length", "rgba.psd", WritePsd(4, true), Alpha::Kept, 0},
       {"PSD RGBA raw", "rgba-raw.psd", WritePsd(4, false), Alpha::Kept, 0},
@@ -327,9 +330,14 @@ TEST(PictureFormats, QtLacksTheseFormatsHere) {
 TEST(PictureFormats, TruncatedFilesFailAndLeaveTheFrameAlone) {
   TestDir dir;
   for (const FormatCase& c : Cases()) {
-    // From one byte short of whole down to a tenth.
-    for (const double keep : {1.0, 0.9, 0.5, 0.1}) {
-      const int n = std::max(1, static_cast<int>((c.Needed() - 1) * keep));
+    // One byte short of whole, fractions of it, and cuts through and around the headers.
+    std::set<int> cuts = {c.Needed() - 1};
+    for (const double keep : {0.9, 0.5, 0.1}) cuts.insert(static_cast<int>(c.Needed() * keep));
+    for (const int n : {1, 3, 10, 17, 18, 19, 100, 127, 128, 129, 511, 512, 513, 4100, 4101}) {
+      if (n < c.Needed()) cuts.insert(n);
+    }
+    for (const int n : cuts) {
+      if (n < 1) continue;
       SCOPED_TRACE(std::string(c.label) + " cut to " + std::to_string(n) + " of " +
                    std::to_string(c.bytes.size()));
       const QString path = dir.file(QStringLiteral("cut-%1").arg(QString::fromUtf8(c.fileName)));
@@ -343,6 +351,37 @@ TEST(PictureFormats, TruncatedFilesFailAndLeaveTheFrameAlone) {
       EXPECT_EQ(f.Picture.Width(), 2);
       EXPECT_EQ(f.Picture.Pixel(1, 1)[2], 3);
       EXPECT_EQ(f.FrameCount, 7);
+    }
+  }
+}
+
+TEST(PictureFormats, DamagedBytesNeverCrashTheDecoder) {
+  // Bytes overwritten in the headers and the data: a file may then be refused or read as
+  // something else, but decoding must stay inside its buffers (the sanitizer build checks)
+  // and never hand back an empty or oversized picture.
+  uint32_t seed = 20240607;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const FormatCase& c : Cases()) {
+    const int size = static_cast<int>(c.bytes.size());
+    for (int round = 0; round < 40; ++round) {
+      QByteArray bytes = c.bytes;
+      const int hits = 1 + static_cast<int>(next() % 4);
+      for (int i = 0; i < hits; ++i) {
+        // Half of the damage lands in the first 600 bytes, where the headers and tables are.
+        const int span = (next() & 1) ? std::min(size, 600) : size;
+        const int at = static_cast<int>(next() % static_cast<uint32_t>(span));
+        const uint32_t kind = next() % 3;
+        bytes[at] = kind == 0 ? char(0) : kind == 1 ? char(0xFF) : char(next() & 0xFF);
+      }
+      const QImage image = DecodeStillPicture(bytes, QString::fromUtf8(c.fileName));
+      if (!image.isNull()) {
+        EXPECT_GT(image.width(), 0) << c.label << " round " << round;
+        EXPECT_GT(image.height(), 0) << c.label << " round " << round;
+        EXPECT_LE(qint64(image.width()) * image.height() * 4, kMaxStillPictureBytes) << c.label;
+      }
     }
   }
 }
