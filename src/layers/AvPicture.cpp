@@ -113,9 +113,9 @@ uint32_t Be32(const uint8_t* p) {
   return qFromBigEndian<uint32_t>(p);
 }
 
-// Whether the run-length data from pos covers `total` units, each literal or run taking the
-// bytes the format gives it. run(b) is the count a packet byte stands for and whether a
-// single value follows it (true) or the count of literal values (false).
+// Whether the run-length data from pos covers `total` pixels of `unit` bytes each; pos ends
+// after the last packet. packet(p) reads the packet header at p: the pixels it stands for,
+// whether one value follows to be repeated (or that many literal values), and its size.
 template <typename Packet>
 bool RunsCover(const uint8_t* d, std::size_t n, std::size_t& pos, uint64_t total, std::size_t unit,
                Packet packet) {
@@ -158,8 +158,8 @@ bool PixelDataComplete(AVCodecID id, const uint8_t* d, std::size_t n) {
           })) {
         return false;
       }
-      // 256 colours: the palette follows the pixels, behind a 12.
-      if (d[3] == 8 && d[65] == 1) return n - pos >= 769 && d[n - 769] == 12;
+      // 256 colours: the palette (a marker byte and 768 bytes) follows the pixels.
+      if (d[3] == 8 && d[65] == 1) return n - pos >= 769;
       return true;
     }
     case AV_CODEC_ID_TARGA: {
@@ -176,7 +176,9 @@ bool PixelDataComplete(AVCodecID id, const uint8_t* d, std::size_t n) {
     }
     case AV_CODEC_ID_SGI: {
       if (n < 512) return false;
-      const uint64_t rows = uint64_t(Be16(d + 8)) * std::max<uint16_t>(1, Be16(d + 10));
+      // Rows of every channel; only three-dimensional files have more than one channel.
+      const uint64_t channels = Be16(d + 4) == 3 ? std::max<uint16_t>(1, Be16(d + 10)) : 1;
+      const uint64_t rows = uint64_t(Be16(d + 8)) * channels;
       const uint64_t bytesPerRow = uint64_t(Be16(d + 6)) * std::max<uint8_t>(1, d[3]);
       if (d[2] != 1) return (n - 512) / std::max<uint64_t>(1, bytesPerRow) >= rows;
       // Run-length rows sit where the two tables (starts, then lengths) say.
