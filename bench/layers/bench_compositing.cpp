@@ -1,11 +1,13 @@
 // Compositing primitives at 1080p, each next to a memcpy of the bytes it concerns, measured in
 // the same run. After the usual table a summary prints every primitive's median CPU time and
-// its ratio to its memcpy (CPU time, so that other work on a shared machine does not count).
+// its ratio to its memcpy (CPU time, so that other work on a shared machine does not count), and
+// the same for the fastest repetition.
 // BM_BlendMask/level runs the blend with the kernels of each width this processor supports.
 #include "layers/Compositing.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -112,8 +114,10 @@ void BM_TileFill(benchmark::State& state) {
   }
 }
 
+// The minimum next to the median: on a shared machine it is the steadier of the two.
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 // Keeps the median of every benchmark for the summary.
@@ -121,12 +125,13 @@ class MedianCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+      if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "median" || r.aggregate_name == "min"))
+        (r.aggregate_name == "min" ? minima : medians)[r.run_name.function_name +
+                                                       (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
             r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> medians;
+  std::map<std::string, double> medians, minima;
 };
 
 }  // namespace
@@ -149,14 +154,18 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& m = reporter.medians;
-  std::printf("\n%-30s %14s %10s  %s\n", "primitive", "median cpu us", "x memcpy", "memcpy of");
+  const auto& lo = reporter.minima;
+  std::printf("\n%-30s %14s %10s %11s %10s  %s\n", "primitive", "median cpu us", "x memcpy", "min cpu us",
+              "x memcpy", "memcpy of");
   for (const auto& [name, us] : m) {
     std::string base = "BM_MemcpyPicture", what = "400x200 picture";
     if (name == "BM_BlendMaskModeRotated") base = "BM_MemcpyFrame", what = "1920x1080 frame";
     if (name == "BM_ResizeBilinear") base = "BM_MemcpyFrame720", what = "1280x720 result";
     if (name == "BM_TileFill") base = "BM_MemcpyCanvas", what = "3840x3840 canvas";
     if (name.rfind("BM_Memcpy", 0) == 0 || !m.count(base)) continue;
-    std::printf("%-30s %14.1f %10.2f  %s\n", name.c_str(), us, us / m.at(base), what.c_str());
+    const double least = lo.count(name) && lo.count(base) ? lo.at(name) / lo.at(base) : 0.0;
+    std::printf("%-30s %14.1f %10.2f %11.1f %10.2f  %s\n", name.c_str(), us, us / m.at(base),
+                lo.count(name) ? lo.at(name) : 0.0, least, what.c_str());
   }
   return 0;
 }

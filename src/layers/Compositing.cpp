@@ -76,48 +76,63 @@ Overlap ClipToDestination(int sw, int sh, int dw, int dh, int x, int y) {
 // --- Row kernels. Channels are independent, so a run of n pixels is 3n plain bytes. ---
 
 #ifdef SW_HAVE_SSE2
-// floor(a * (s - d) / 256) + d for 8 16-bit lanes: (2a) * (128 (s - d)) >> 16 is exactly
-// the table entry, and both factors fit in a signed 16-bit lane.
-inline __m128i BlendLanes(__m128i s16, __m128i d16, __m128i a16) {
-  const __m128i diff = _mm_slli_epi16(_mm_sub_epi16(s16, d16), 7);
-  return _mm_add_epi16(d16, _mm_mulhi_epi16(_mm_add_epi16(a16, a16), diff));
-}
-
+// The blends below work on the even and the odd bytes of 16-bit lanes separately, with no
+// byte unpacking: for a byte pair the product p = a * (s - d) taken modulo 65536 (mullo) holds
+// floor(a * (s - d) / 256) modulo 256 in its bits 8..15, and the result d + that floor is
+// 0..255, so it is exact modulo 256. Even bytes: ((p >> 8) + d) & 0xFF; odd bytes keep their
+// place in the high half: (p + (d & 0xFF00)) & 0xFF00.
 inline __m128i Blend16(__m128i sv, __m128i dv, __m128i av) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lo =
-      BlendLanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(av, zero));
-  const __m128i hi =
-      BlendLanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(av, zero));
-  return _mm_packus_epi16(lo, hi);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF), highBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i dEven = _mm_and_si128(dv, lowBytes), dOdd = _mm_andnot_si128(lowBytes, dv);
+  const __m128i pEven =
+      _mm_mullo_epi16(_mm_and_si128(av, lowBytes), _mm_sub_epi16(_mm_and_si128(sv, lowBytes), dEven));
+  const __m128i pOdd =
+      _mm_mullo_epi16(_mm_srli_epi16(av, 8), _mm_sub_epi16(_mm_srli_epi16(sv, 8), _mm_srli_epi16(dv, 8)));
+  const __m128i even = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(pEven, 8), dEven), lowBytes);
+  const __m128i odd = _mm_and_si128(_mm_add_epi16(pOdd, dOdd), highBytes);
+  return _mm_or_si128(even, odd);
 }
 
-// floor(x / 255) for 0 <= x <= 65535 in unsigned 16-bit lanes.
-inline __m128i Div255(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+// An unaligned load kept in a register: otherwise the compiler folds the same load into every
+// instruction that uses the value and the loop reads each vector several times.
+inline __m128i Load16(const uint8_t* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __asm__("" : "+x"(v));
+  return v;
 }
 
+// floor(x / 255) for 0 <= x <= 65535 in unsigned 16-bit lanes, before the final shift by 7.
+inline __m128i Div255Unshifted(__m128i x) {
+  return _mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081)));
+}
+
+// The multiplying modes, again per even and odd byte: the even product is mullo of the low
+// bytes, the odd one mulhi of the high bytes kept in place ((s & 0xFF00) * (d & 0xFF00) >> 16).
+// q = floor(product / 255) or product >> 7 is put back into bytes (its low 8 bits), and the
+// byte arithmetic s + d - q modulo 256 equals the exact result, which lies in 0..255 (for
+// "Exclusion" the exact result is itself taken modulo 256).
 template <int Mode>
 inline __m128i Mode16(__m128i sv, __m128i dv) {
-  const __m128i zero = _mm_setzero_si128();
   if constexpr (Mode == 1) return _mm_adds_epu8(sv, dv);
   if constexpr (Mode == 2) return _mm_subs_epu8(sv, _mm_xor_si128(dv, _mm_set1_epi8(-1)));
   if constexpr (Mode == 5) return _mm_max_epu8(sv, dv);
   if constexpr (Mode == 6) return _mm_min_epu8(sv, dv);
   if constexpr (Mode == 8) return _mm_or_si128(_mm_subs_epu8(sv, dv), _mm_subs_epu8(dv, sv));
   if constexpr (Mode == 3 || Mode == 4 || Mode == 7) {
-    __m128i half[2];
-    for (int k = 0; k < 2; ++k) {
-      const __m128i s = k == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
-      const __m128i d = k == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
-      const __m128i prod = _mm_mullo_epi16(s, d);  // <= 65025: exact as unsigned
-      if constexpr (Mode == 3) half[k] = Div255(prod);
-      if constexpr (Mode == 4) half[k] = _mm_sub_epi16(_mm_add_epi16(s, d), Div255(prod));
-      if constexpr (Mode == 7)
-        half[k] =
-            _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(prod, 7)), _mm_set1_epi16(0xFF));
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF), highBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i pEven = _mm_mullo_epi16(_mm_and_si128(sv, lowBytes), _mm_and_si128(dv, lowBytes));
+    const __m128i pOdd = _mm_mulhi_epu16(_mm_and_si128(sv, highBytes), _mm_and_si128(dv, highBytes));
+    __m128i q;
+    if constexpr (Mode == 7) {
+      q = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(pEven, 7), lowBytes),
+                       _mm_and_si128(_mm_slli_epi16(pOdd, 1), highBytes));
+    } else {
+      // floor(x / 255) = Div255Unshifted(x) >> 7, which is at most 255.
+      q = _mm_or_si128(_mm_srli_epi16(Div255Unshifted(pEven), 7),
+                       _mm_and_si128(_mm_slli_epi16(Div255Unshifted(pOdd), 1), highBytes));
     }
-    return _mm_packus_epi16(half[0], half[1]);
+    if constexpr (Mode == 3) return q;
+    return _mm_sub_epi8(_mm_add_epi8(sv, dv), q);
   }
   return sv;
 }
@@ -134,47 +149,51 @@ bool HasAvx2() {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-// The 32-byte forms of the SSE2 kernels above. unpack and pack both work per 128-bit half, so
-// the byte order comes out as it went in.
-inline __m256i BlendLanes32(__m256i s16, __m256i d16, __m256i a16) {
-  const __m256i diff = _mm256_slli_epi16(_mm256_sub_epi16(s16, d16), 7);
-  return _mm256_add_epi16(d16, _mm256_mulhi_epi16(_mm256_add_epi16(a16, a16), diff));
-}
-
+// The 32-byte forms of the SSE2 kernels above, same arithmetic.
 inline __m256i Blend32(__m256i sv, __m256i dv, __m256i av) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lo = BlendLanes32(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
-                                  _mm256_unpacklo_epi8(av, zero));
-  const __m256i hi = BlendLanes32(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
-                                  _mm256_unpackhi_epi8(av, zero));
-  return _mm256_packus_epi16(lo, hi);
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF), highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_andnot_si256(lowBytes, dv);
+  const __m256i pEven = _mm256_mullo_epi16(_mm256_and_si256(av, lowBytes),
+                                           _mm256_sub_epi16(_mm256_and_si256(sv, lowBytes), dEven));
+  const __m256i pOdd = _mm256_mullo_epi16(_mm256_srli_epi16(av, 8),
+                                          _mm256_sub_epi16(_mm256_srli_epi16(sv, 8), _mm256_srli_epi16(dv, 8)));
+  const __m256i even = _mm256_and_si256(_mm256_add_epi16(_mm256_srli_epi16(pEven, 8), dEven), lowBytes);
+  const __m256i odd = _mm256_and_si256(_mm256_add_epi16(pOdd, dOdd), highBytes);
+  return _mm256_or_si256(even, odd);
 }
 
-inline __m256i Div255x32(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+inline __m256i Load32(const uint8_t* p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __asm__("" : "+x"(v));
+  return v;
+}
+
+inline __m256i Div255Unshifted32(__m256i x) {
+  return _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081)));
 }
 
 template <int Mode>
 inline __m256i Mode32(__m256i sv, __m256i dv) {
-  const __m256i zero = _mm256_setzero_si256();
   if constexpr (Mode == 1) return _mm256_adds_epu8(sv, dv);
   if constexpr (Mode == 2) return _mm256_subs_epu8(sv, _mm256_xor_si256(dv, _mm256_set1_epi8(-1)));
   if constexpr (Mode == 5) return _mm256_max_epu8(sv, dv);
   if constexpr (Mode == 6) return _mm256_min_epu8(sv, dv);
   if constexpr (Mode == 8) return _mm256_or_si256(_mm256_subs_epu8(sv, dv), _mm256_subs_epu8(dv, sv));
   if constexpr (Mode == 3 || Mode == 4 || Mode == 7) {
-    __m256i half[2];
-    for (int k = 0; k < 2; ++k) {
-      const __m256i s = k == 0 ? _mm256_unpacklo_epi8(sv, zero) : _mm256_unpackhi_epi8(sv, zero);
-      const __m256i d = k == 0 ? _mm256_unpacklo_epi8(dv, zero) : _mm256_unpackhi_epi8(dv, zero);
-      const __m256i prod = _mm256_mullo_epi16(s, d);
-      if constexpr (Mode == 3) half[k] = Div255x32(prod);
-      if constexpr (Mode == 4) half[k] = _mm256_sub_epi16(_mm256_add_epi16(s, d), Div255x32(prod));
-      if constexpr (Mode == 7)
-        half[k] = _mm256_and_si256(_mm256_sub_epi16(_mm256_add_epi16(s, d), _mm256_srli_epi16(prod, 7)),
-                                   _mm256_set1_epi16(0xFF));
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i pEven = _mm256_mullo_epi16(_mm256_and_si256(sv, lowBytes), _mm256_and_si256(dv, lowBytes));
+    const __m256i pOdd = _mm256_mulhi_epu16(_mm256_and_si256(sv, highBytes), _mm256_and_si256(dv, highBytes));
+    __m256i q;
+    if constexpr (Mode == 7) {
+      q = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(pEven, 7), lowBytes),
+                          _mm256_and_si256(_mm256_slli_epi16(pOdd, 1), highBytes));
+    } else {
+      q = _mm256_or_si256(_mm256_srli_epi16(Div255Unshifted32(pEven), 7),
+                          _mm256_and_si256(_mm256_slli_epi16(Div255Unshifted32(pOdd), 1), highBytes));
     }
-    return _mm256_packus_epi16(half[0], half[1]);
+    if constexpr (Mode == 3) return q;
+    return _mm256_sub_epi8(_mm256_add_epi8(sv, dv), q);
   }
   return sv;
 }
@@ -184,9 +203,9 @@ int BlendRowAvx2(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub)
   const __m256i subv = _mm256_set1_epi8(static_cast<char>(sub));
   int i = 0;
   for (; i + 32 <= n; i += 32) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i sv = Load32(s + i);
+    const __m256i mv = Load32(m + i);
+    const __m256i dv = Load32(d + i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Blend32(sv, dv, _mm256_subs_epu8(mv, subv)));
   }
   return i;
@@ -197,9 +216,9 @@ int ModeBlendRowAvx2(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
   const __m256i subv = _mm256_set1_epi8(static_cast<char>(sub));
   int i = 0;
   for (; i + 32 <= n; i += 32) {
-    const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i rv = Mode32<Mode>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), dv);
+    const __m256i mv = Load32(m + i);
+    const __m256i dv = Load32(d + i);
+    const __m256i rv = Mode32<Mode>(Load32(s + i), dv);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), rv);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), Blend32(rv, dv, _mm256_subs_epu8(mv, subv)));
   }
@@ -217,46 +236,67 @@ bool HasAvx512bw() {
 #pragma GCC push_options
 #pragma GCC target("avx512bw")
 
-// The 64-byte forms, same arithmetic again.
-inline __m512i BlendLanes64(__m512i s16, __m512i d16, __m512i a16) {
-  const __m512i diff = _mm512_slli_epi16(_mm512_sub_epi16(s16, d16), 7);
-  return _mm512_add_epi16(d16, _mm512_mulhi_epi16(_mm512_add_epi16(a16, a16), diff));
-}
-
+// The 64-byte forms, same arithmetic again, except that the odd product is taken as
+// a_o * s_o - a_o * d_o from two exact mulhi products of the bytes kept in place (one shift fewer
+// per operand), and even and odd halves are merged by one bitwise select.
 inline __m512i Blend64(__m512i sv, __m512i dv, __m512i av) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i lo = BlendLanes64(_mm512_unpacklo_epi8(sv, zero), _mm512_unpacklo_epi8(dv, zero),
-                                  _mm512_unpacklo_epi8(av, zero));
-  const __m512i hi = BlendLanes64(_mm512_unpackhi_epi8(sv, zero), _mm512_unpackhi_epi8(dv, zero),
-                                  _mm512_unpackhi_epi8(av, zero));
-  return _mm512_packus_epi16(lo, hi);
+  const __m512i lowBytes = _mm512_set1_epi16(0x00FF), highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  const __m512i dEven = _mm512_and_si512(dv, lowBytes), dOdd = _mm512_and_si512(dv, highBytes);
+  const __m512i pEven = _mm512_mullo_epi16(_mm512_and_si512(av, lowBytes),
+                                           _mm512_sub_epi16(_mm512_and_si512(sv, lowBytes), dEven));
+  const __m512i aOdd = _mm512_and_si512(av, highBytes);
+  const __m512i pOdd = _mm512_sub_epi16(_mm512_mulhi_epu16(aOdd, _mm512_and_si512(sv, highBytes)),
+                                        _mm512_mulhi_epu16(aOdd, dOdd));
+  const __m512i even = _mm512_add_epi16(_mm512_srli_epi16(pEven, 8), dv);  // low byte right
+  const __m512i odd = _mm512_add_epi16(pOdd, dOdd);                         // high byte right
+  // lowBytes ? even : odd, bit by bit.
+  return _mm512_ternarylogic_epi32(lowBytes, even, odd, 0xCA);
 }
 
-inline __m512i Div255x64(__m512i x) {
-  return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
+inline __m512i Load64(const uint8_t* p) {
+  __m512i v = _mm512_loadu_si512(p);
+  __asm__("" : "+v"(v));
+  return v;
+}
+
+inline __m512i MaskedLoad64(__mmask64 k, const uint8_t* p) {
+  __m512i v = _mm512_maskz_loadu_epi8(k, p);
+  __asm__("" : "+v"(v));
+  return v;
+}
+
+inline __m512i Div255Unshifted64(__m512i x) {
+  return _mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081)));
 }
 
 template <int Mode>
 inline __m512i Mode64(__m512i sv, __m512i dv) {
-  const __m512i zero = _mm512_setzero_si512();
   if constexpr (Mode == 1) return _mm512_adds_epu8(sv, dv);
-  if constexpr (Mode == 2) return _mm512_subs_epu8(sv, _mm512_xor_si512(dv, _mm512_set1_epi8(-1)));
+  if constexpr (Mode == 2) {
+    // Hidden from the compiler, which would otherwise write the complement as a three-input
+    // bitwise op that also waits for an unrelated register from the previous step.
+    __m512i ones = _mm512_set1_epi8(-1);
+    __asm__("" : "+v"(ones));
+    return _mm512_subs_epu8(sv, _mm512_xor_si512(dv, ones));
+  }
   if constexpr (Mode == 5) return _mm512_max_epu8(sv, dv);
   if constexpr (Mode == 6) return _mm512_min_epu8(sv, dv);
   if constexpr (Mode == 8) return _mm512_or_si512(_mm512_subs_epu8(sv, dv), _mm512_subs_epu8(dv, sv));
   if constexpr (Mode == 3 || Mode == 4 || Mode == 7) {
-    __m512i half[2];
-    for (int k = 0; k < 2; ++k) {
-      const __m512i s = k == 0 ? _mm512_unpacklo_epi8(sv, zero) : _mm512_unpackhi_epi8(sv, zero);
-      const __m512i d = k == 0 ? _mm512_unpacklo_epi8(dv, zero) : _mm512_unpackhi_epi8(dv, zero);
-      const __m512i prod = _mm512_mullo_epi16(s, d);
-      if constexpr (Mode == 3) half[k] = Div255x64(prod);
-      if constexpr (Mode == 4) half[k] = _mm512_sub_epi16(_mm512_add_epi16(s, d), Div255x64(prod));
-      if constexpr (Mode == 7)
-        half[k] = _mm512_and_si512(_mm512_sub_epi16(_mm512_add_epi16(s, d), _mm512_srli_epi16(prod, 7)),
-                                   _mm512_set1_epi16(0xFF));
+    const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
+    const __m512i highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+    const __m512i pEven = _mm512_mullo_epi16(_mm512_and_si512(sv, lowBytes), _mm512_and_si512(dv, lowBytes));
+    const __m512i pOdd = _mm512_mulhi_epu16(_mm512_and_si512(sv, highBytes), _mm512_and_si512(dv, highBytes));
+    __m512i q;
+    if constexpr (Mode == 7) {
+      q = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(pEven, 7), lowBytes),
+                          _mm512_and_si512(_mm512_slli_epi16(pOdd, 1), highBytes));
+    } else {
+      q = _mm512_or_si512(_mm512_srli_epi16(Div255Unshifted64(pEven), 7),
+                          _mm512_and_si512(_mm512_slli_epi16(Div255Unshifted64(pOdd), 1), highBytes));
     }
-    return _mm512_packus_epi16(half[0], half[1]);
+    if constexpr (Mode == 3) return q;
+    return _mm512_sub_epi8(_mm512_add_epi8(sv, dv), q);
   }
   return sv;
 }
@@ -265,17 +305,17 @@ int BlendRowAvx512(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int su
   const __m512i subv = _mm512_set1_epi8(static_cast<char>(sub));
   int i = 0;
   for (; i + 64 <= n; i += 64) {
-    const __m512i sv = _mm512_loadu_si512(s + i);
-    const __m512i mv = _mm512_loadu_si512(m + i);
-    const __m512i dv = _mm512_loadu_si512(d + i);
+    const __m512i sv = Load64(s + i);
+    const __m512i mv = Load64(m + i);
+    const __m512i dv = Load64(d + i);
     _mm512_storeu_si512(d + i, Blend64(sv, dv, _mm512_subs_epu8(mv, subv)));
   }
   if (i < n) {
     // The row's tail in one masked step; masked-off bytes are neither read nor written.
     const __mmask64 k = (uint64_t{1} << (n - i)) - 1;
-    const __m512i sv = _mm512_maskz_loadu_epi8(k, s + i);
-    const __m512i mv = _mm512_maskz_loadu_epi8(k, m + i);
-    const __m512i dv = _mm512_maskz_loadu_epi8(k, d + i);
+    const __m512i sv = MaskedLoad64(k, s + i);
+    const __m512i mv = MaskedLoad64(k, m + i);
+    const __m512i dv = MaskedLoad64(k, d + i);
     _mm512_mask_storeu_epi8(d + i, k, Blend64(sv, dv, _mm512_subs_epu8(mv, subv)));
   }
   return n;
@@ -286,17 +326,17 @@ int ModeBlendRowAvx512(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub)
   const __m512i subv = _mm512_set1_epi8(static_cast<char>(sub));
   int i = 0;
   for (; i + 64 <= n; i += 64) {
-    const __m512i mv = _mm512_loadu_si512(m + i);
-    const __m512i dv = _mm512_loadu_si512(d + i);
-    const __m512i rv = Mode64<Mode>(_mm512_loadu_si512(s + i), dv);
+    const __m512i mv = Load64(m + i);
+    const __m512i dv = Load64(d + i);
+    const __m512i rv = Mode64<Mode>(Load64(s + i), dv);
     _mm512_storeu_si512(s + i, rv);
     _mm512_storeu_si512(d + i, Blend64(rv, dv, _mm512_subs_epu8(mv, subv)));
   }
   if (i < n) {
     const __mmask64 k = (uint64_t{1} << (n - i)) - 1;
-    const __m512i mv = _mm512_maskz_loadu_epi8(k, m + i);
-    const __m512i dv = _mm512_maskz_loadu_epi8(k, d + i);
-    const __m512i rv = Mode64<Mode>(_mm512_maskz_loadu_epi8(k, s + i), dv);
+    const __m512i mv = MaskedLoad64(k, m + i);
+    const __m512i dv = MaskedLoad64(k, d + i);
+    const __m512i rv = Mode64<Mode>(MaskedLoad64(k, s + i), dv);
     _mm512_mask_storeu_epi8(s + i, k, rv);
     _mm512_mask_storeu_epi8(d + i, k, Blend64(rv, dv, _mm512_subs_epu8(mv, subv)));
   }
@@ -321,9 +361,9 @@ void BlendRow(const uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
   for (; i + 16 <= n; i += 16) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i sv = Load16(s + i);
+    const __m128i mv = Load16(m + i);
+    const __m128i dv = Load16(d + i);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Blend16(sv, dv, _mm_subs_epu8(mv, subv)));
   }
 #endif
@@ -344,9 +384,9 @@ void ModeBlendRow(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
 #ifdef SW_HAVE_SSE2
   const __m128i subv = _mm_set1_epi8(static_cast<char>(sub));
   for (; i + 16 <= n; i += 16) {
-    const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i rv = Mode16<Mode>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), dv);
+    const __m128i mv = Load16(m + i);
+    const __m128i dv = Load16(d + i);
+    const __m128i rv = Mode16<Mode>(Load16(s + i), dv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), rv);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Blend16(rv, dv, _mm_subs_epu8(mv, subv)));
   }
