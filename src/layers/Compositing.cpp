@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -444,30 +445,47 @@ inline int Sample(int p00, int p10, int p01, int p11, double tx, double ty) {
   return std::clamp(RoundToInt(top + ty * (bottom - top)), 0, 255);
 }
 
+// Where a rotated blend reads its pixels. Plain: source and mask are the bitmaps themselves.
+// Tiled: source and mask are a tile and its mask (same layout) standing for a canvas of we x he
+// that repeats them; canvas pixel (X, Y) is read at byte offset rowOff[Y] + colOff[X] of the
+// tile, and gap pixels point at a black column and row kept beside the tile. The canvas itself
+// is never made.
 struct RotatedSource {
   const TFastBMP& src;
   const TFastBMP& mask;
+  int w, h;    // size of the source (or canvas) that is turned, for centring
   int we, he;  // where source and mask both have pixels
   int sub;     // 255 - opacity
   const int32_t* table;
+  const int32_t* colOff = nullptr;  // tiled only
+  const int32_t* rowOff = nullptr;  // tiled only
 };
 
+template <bool Tiled>
+inline const uint8_t* PixelAt(const TFastBMP& b, const RotatedSource& rs, int X, int Y) {
+  if constexpr (Tiled) return b.Bits() + rs.rowOff[Y] + rs.colOff[X];
+  return b.Row(Y) + X * 3;
+}
+
 // The blend of one destination pixel from the source position (u, v).
-template <int Mode>
+template <int Mode, bool Tiled>
 inline void RotatedPixel(const RotatedSource& rs, uint8_t* dp, double u, double v) {
   const int iu = RoundToInt(u), iv = RoundToInt(v);
   if (iu < 0 || iu >= rs.we || iv < 0 || iv >= rs.he) return;
   const int iu1 = std::min(iu + 1, rs.we - 1), iv1 = std::min(iv + 1, rs.he - 1);
   const double tx = u - iu, ty = v - iv;
-  const uint8_t* s0 = rs.src.Row(iv);
-  const uint8_t* s1 = rs.src.Row(iv1);
-  const uint8_t* m0 = rs.mask.Row(iv);
-  const uint8_t* m1 = rs.mask.Row(iv1);
-  const int c0 = iu * 3, c1 = iu1 * 3;
+  const uint8_t* s00 = PixelAt<Tiled>(rs.src, rs, iu, iv);
+  const uint8_t* s10 = PixelAt<Tiled>(rs.src, rs, iu1, iv);
+  const uint8_t* s01 = PixelAt<Tiled>(rs.src, rs, iu, iv1);
+  const uint8_t* s11 = PixelAt<Tiled>(rs.src, rs, iu1, iv1);
+  const uint8_t* m00 = PixelAt<Tiled>(rs.mask, rs, iu, iv);
+  const uint8_t* m10 = PixelAt<Tiled>(rs.mask, rs, iu1, iv);
+  const uint8_t* m01 = PixelAt<Tiled>(rs.mask, rs, iu, iv1);
+  const uint8_t* m11 = PixelAt<Tiled>(rs.mask, rs, iu1, iv1);
   for (int c = 0; c < 3; ++c) {
-    const int a = Sample(m0[c0 + c], m0[c1 + c], m1[c0 + c], m1[c1 + c], tx, ty) - rs.sub;
+    const int a = Sample(m00[c], m10[c], m01[c], m11[c], tx, ty) - rs.sub;
     if (a <= 0) continue;
-    int value = Sample(s0[c0 + c], s0[c1 + c], s1[c0 + c], s1[c1 + c], tx, ty);
+    int value = Sample(s00[c], s10[c], s01[c], s11[c], tx, ty);
     if constexpr (Mode >= 0) value = BlendModeResult(Mode, value, dp[c]);
     dp[c] = BlendChannel(rs.table, dp[c], value, a);
   }
@@ -491,12 +509,53 @@ Range Solve(double a, double b, double lo, double hi) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+// The largest mask value M for which a sample can never give an alpha above 0: with tx, ty in
+// -0.5..0.5 the interpolation of four values in 0..M lies in -1.5M..2.5M, so it rounds to at
+// most 2.5M + 1 (the margin far above the rounding error of the doubles), and the alpha is
+// value - sub. Four zeros give exactly 0, an alpha of at most 0 at any opacity.
+inline int SilentMaskLimit(int sub) {
+  return sub >= 1 ? (2 * sub - 2) / 5 : 0;
+}
+
+enum class Four { Declined, Silent, Sampled };
+
+// The bilinear sample of one bitmap's three channels for four pixels whose four neighbours
+// were gathered as 32-bit words (the fourth byte belongs to the next pixel and is ignored).
+// When the four neighbours of every lane are equal the sample is that pixel exactly (each
+// difference is 0), so the doubles are skipped.
+inline void SampleGathered(__m128i g00, __m128i g10, __m128i g01, __m128i g11, __m256d tx, __m256d ty,
+                           __m128i out[3]) {
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), byteMask = _mm_set1_epi32(0xFF);
+  const __m128i f00 = _mm_and_si128(g00, rgb);
+  const __m128i same = _mm_and_si128(
+      _mm_and_si128(_mm_cmpeq_epi32(f00, _mm_and_si128(g10, rgb)), _mm_cmpeq_epi32(f00, _mm_and_si128(g01, rgb))),
+      _mm_cmpeq_epi32(f00, _mm_and_si128(g11, rgb)));
+  if (_mm_movemask_epi8(same) == 0xFFFF) {
+    for (int c = 0; c < 3; ++c) out[c] = _mm_and_si128(_mm_srl_epi32(f00, _mm_cvtsi32_si128(8 * c)), byteMask);
+    return;
+  }
+  for (int c = 0; c < 3; ++c) {
+    const __m128i shift = _mm_cvtsi32_si128(8 * c);
+    const __m256d p00 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g00, shift), byteMask));
+    const __m256d p10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g10, shift), byteMask));
+    const __m256d p01 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g01, shift), byteMask));
+    const __m256d p11 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g11, shift), byteMask));
+    const __m256d top = _mm256_add_pd(p00, _mm256_mul_pd(tx, _mm256_sub_pd(p10, p00)));
+    const __m256d bottom = _mm256_add_pd(p01, _mm256_mul_pd(tx, _mm256_sub_pd(p11, p01)));
+    const __m256d value = _mm256_add_pd(top, _mm256_mul_pd(ty, _mm256_sub_pd(bottom, top)));
+    // Rounds to nearest even like the scalar path; the clamp keeps 0..255.
+    out[c] = _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(value), _mm_setzero_si128()), byteMask);
+  }
+}
+
 // Samples source and mask for the four destination pixels whose hx * cs and hx * sn start at
-// hxcs / hxsn, with the same operations as Sample, one pixel per lane. Gives false, touching
-// nothing, when a pixel falls outside the source or a 4-byte read could pass a buffer's end;
-// the caller then takes the pixels one by one.
-inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn,
-                       double hycs, double offU, double offV, __m128i values[3], __m128i alphas[3]) {
+// hxcs / hxsn, with the same operations as Sample, one pixel per lane. Declined, touching
+// nothing, when a pixel falls outside the source or a 4-byte read could pass a buffer's end
+// (the caller then takes the pixels one by one); Silent when no channel of the four can get an
+// alpha above 0, so the pixels stay as they are.
+template <bool Tiled>
+inline Four SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn, double hycs,
+                       double offU, double offV, __m128i values[3], __m128i alphas[3]) {
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d u = _mm256_add_pd(
       _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(hxcs), _mm256_set1_pd(hysn)), one), two),
@@ -512,46 +571,57 @@ inline bool SampleFour(const RotatedSource& rs, const double* hxcs, const double
                                   _mm256_cmp_pd(ru, _mm256_set1_pd(rs.we - 1), _CMP_LE_OQ)),
                     _mm256_and_pd(_mm256_cmp_pd(rv, zero, _CMP_GE_OQ),
                                   _mm256_cmp_pd(rv, _mm256_set1_pd(rs.he - 1), _CMP_LE_OQ)));
-  if (_mm256_movemask_pd(inside) != 0xF) return false;
+  if (_mm256_movemask_pd(inside) != 0xF) return Four::Declined;
 
   const __m128i iu = _mm256_cvttpd_epi32(ru), iv = _mm256_cvttpd_epi32(rv);
   const __m128i iu1 = _mm_min_epi32(_mm_add_epi32(iu, _mm_set1_epi32(1)), _mm_set1_epi32(rs.we - 1));
   const __m128i iv1 = _mm_min_epi32(_mm_add_epi32(iv, _mm_set1_epi32(1)), _mm_set1_epi32(rs.he - 1));
-  const __m256d tx = _mm256_sub_pd(u, ru), ty = _mm256_sub_pd(v, rv);
-  const __m128i three = _mm_set1_epi32(3);
-  const __m128i cu0 = _mm_mullo_epi32(iu, three), cu1 = _mm_mullo_epi32(iu1, three);
 
-  const TFastBMP* bitmaps[2] = {&rs.src, &rs.mask};
-  __m128i* outs[2] = {values, alphas};
-  for (int b = 0; b < 2; ++b) {
-    const TFastBMP& bmp = *bitmaps[b];
-    const __m128i stride = _mm_set1_epi32(bmp.RowSize());
-    const __m128i r0 = _mm_mullo_epi32(iv, stride), r1 = _mm_mullo_epi32(iv1, stride);
-    const __m128i o00 = _mm_add_epi32(r0, cu0), o10 = _mm_add_epi32(r0, cu1);
-    const __m128i o01 = _mm_add_epi32(r1, cu0), o11 = _mm_add_epi32(r1, cu1);
-    // o11 is the largest offset of each lane; its 4-byte read must stay inside the buffer.
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(bmp.Size()) - 4);
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(o11, limit)) != 0) return false;
-    const int* base = reinterpret_cast<const int*>(bmp.Bits());
-    const __m128i g00 = _mm_i32gather_epi32(base, o00, 1), g10 = _mm_i32gather_epi32(base, o10, 1);
-    const __m128i g01 = _mm_i32gather_epi32(base, o01, 1), g11 = _mm_i32gather_epi32(base, o11, 1);
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
-    for (int c = 0; c < 3; ++c) {
-      const __m128i shift = _mm_cvtsi32_si128(8 * c);
-      const __m256d p00 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g00, shift), byteMask));
-      const __m256d p10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g10, shift), byteMask));
-      const __m256d p01 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g01, shift), byteMask));
-      const __m256d p11 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(g11, shift), byteMask));
-      const __m256d top = _mm256_add_pd(p00, _mm256_mul_pd(tx, _mm256_sub_pd(p10, p00)));
-      const __m256d bottom = _mm256_add_pd(p01, _mm256_mul_pd(tx, _mm256_sub_pd(p11, p01)));
-      const __m256d value = _mm256_add_pd(top, _mm256_mul_pd(ty, _mm256_sub_pd(bottom, top)));
-      // Rounds to nearest even like the scalar path; the clamp keeps 0..255.
-      const __m128i rounded =
-          _mm_min_epi32(_mm_max_epi32(_mm256_cvtpd_epi32(value), _mm_setzero_si128()), byteMask);
-      outs[b][c] = rounded;
+  // Byte offsets of the four neighbours of each lane, per bitmap (one layout when tiled).
+  __m128i offs[2][4];
+  if constexpr (Tiled) {
+    const __m128i cu0 = _mm_i32gather_epi32(rs.colOff, iu, 4), cu1 = _mm_i32gather_epi32(rs.colOff, iu1, 4);
+    const __m128i r0 = _mm_i32gather_epi32(rs.rowOff, iv, 4), r1 = _mm_i32gather_epi32(rs.rowOff, iv1, 4);
+    for (int b = 0; b < 2; ++b) {
+      offs[b][0] = _mm_add_epi32(r0, cu0);
+      offs[b][1] = _mm_add_epi32(r0, cu1);
+      offs[b][2] = _mm_add_epi32(r1, cu0);
+      offs[b][3] = _mm_add_epi32(r1, cu1);
+    }
+  } else {
+    const __m128i three = _mm_set1_epi32(3);
+    const __m128i cu0 = _mm_mullo_epi32(iu, three), cu1 = _mm_mullo_epi32(iu1, three);
+    const TFastBMP* bitmaps[2] = {&rs.mask, &rs.src};
+    for (int b = 0; b < 2; ++b) {
+      const __m128i stride = _mm_set1_epi32(bitmaps[b]->RowSize());
+      const __m128i r0 = _mm_mullo_epi32(iv, stride), r1 = _mm_mullo_epi32(iv1, stride);
+      offs[b][0] = _mm_add_epi32(r0, cu0);
+      offs[b][1] = _mm_add_epi32(r0, cu1);
+      offs[b][2] = _mm_add_epi32(r1, cu0);
+      offs[b][3] = _mm_add_epi32(r1, cu1);
     }
   }
-  return true;
+  // Offset 3 (row iv1, column iu1) is the largest of each lane; its 4-byte read must stay inside.
+  if (_mm_movemask_epi8(_mm_cmpgt_epi32(offs[0][3], _mm_set1_epi32(static_cast<int>(rs.mask.Size()) - 4))) != 0 ||
+      _mm_movemask_epi8(_mm_cmpgt_epi32(offs[1][3], _mm_set1_epi32(static_cast<int>(rs.src.Size()) - 4))) != 0)
+    return Four::Declined;
+
+  // The mask first: where it is dark enough around all four pixels, nothing is drawn.
+  const int* maskBase = reinterpret_cast<const int*>(rs.mask.Bits());
+  const __m128i m00 = _mm_i32gather_epi32(maskBase, offs[0][0], 1), m10 = _mm_i32gather_epi32(maskBase, offs[0][1], 1);
+  const __m128i m01 = _mm_i32gather_epi32(maskBase, offs[0][2], 1), m11 = _mm_i32gather_epi32(maskBase, offs[0][3], 1);
+  const __m128i brightest =
+      _mm_and_si128(_mm_max_epu8(_mm_max_epu8(m00, m10), _mm_max_epu8(m01, m11)), _mm_set1_epi32(0x00FFFFFF));
+  const __m128i over = _mm_subs_epu8(brightest, _mm_set1_epi8(static_cast<char>(SilentMaskLimit(rs.sub))));
+  if (_mm_testz_si128(over, over)) return Four::Silent;
+
+  const __m256d tx = _mm256_sub_pd(u, ru), ty = _mm256_sub_pd(v, rv);
+  SampleGathered(m00, m10, m01, m11, tx, ty, alphas);
+  const int* srcBase = reinterpret_cast<const int*>(rs.src.Bits());
+  SampleGathered(_mm_i32gather_epi32(srcBase, offs[1][0], 1), _mm_i32gather_epi32(srcBase, offs[1][1], 1),
+                 _mm_i32gather_epi32(srcBase, offs[1][2], 1), _mm_i32gather_epi32(srcBase, offs[1][3], 1), tx, ty,
+                 values);
+  return Four::Sampled;
 }
 
 // The blend mode on four 32-bit lanes, same integer results as BlendModeResult.
@@ -575,11 +645,13 @@ inline __m128i ModeFour(__m128i s, __m128i d) {
 }
 
 // Four destination pixels x..x+3 of a row in one go; false when SampleFour declines.
-template <int Mode>
+template <int Mode, bool Tiled>
 bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const double* hxsn, double hysn,
                  double hycs, double offU, double offV) {
   __m128i values[3], alphas[3];
-  if (!SampleFour(rs, hxcs, hxsn, hysn, hycs, offU, offV, values, alphas)) return false;
+  const Four got = SampleFour<Tiled>(rs, hxcs, hxsn, hysn, hycs, offU, offV, values, alphas);
+  if (got == Four::Declined) return false;
+  if (got == Four::Silent) return true;
   alignas(16) uint8_t bytes[16] = {};
   std::memcpy(bytes, dp, 12);  // B G R of four pixels
   const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -610,21 +682,13 @@ bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const
 #pragma GCC pop_options
 #endif
 
-// Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first.
-template <int Mode>
-void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
-                  int px, int py, bool centred) {
-  if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty() || !std::isfinite(angleDeg)) return;
-  opacity = std::clamp(opacity, 0, 255);
-  if (opacity == 0) return;  // every alpha is 0
-  const int w = src.Width(), h = src.Height();
+// Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first. The
+// caller has checked that source, mask and dst are not empty and the opacity is 1..255.
+template <int Mode, bool Tiled>
+void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px, int py, bool centred) {
+  if (!std::isfinite(angleDeg)) return;
+  const int w = rs.w, h = rs.h;
   const int dw = dst.Width(), dh = dst.Height();
-  const RotatedSource rs{src,
-                         mask,
-                         std::min(w, mask.Width()),
-                         std::min(h, mask.Height()),
-                         255 - opacity,
-                         Table().cells.data() + 255};
   const int we = rs.we, he = rs.he;
 
   const double r = -angleDeg * kPi / 180;
@@ -683,11 +747,11 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
     if (wide) {
       for (; x + 4 <= xb; x += 4) {
         const std::size_t k = static_cast<std::size_t>(x - x0);
-        if (RotatedFour<Mode>(rs, drow + x * 3, &hxcs[k], &hxsn[k], hysn, hycs, offU, offV)) continue;
+        if (RotatedFour<Mode, Tiled>(rs, drow + x * 3, &hxcs[k], &hxsn[k], hysn, hycs, offU, offV)) continue;
         for (int i = 0; i < 4; ++i) {
           const double u = (hxcs[k + i] - hysn - 1) / 2 + offU;
           const double v = (hxsn[k + i] + hycs - 1) / 2 + offV;
-          RotatedPixel<Mode>(rs, drow + (x + i) * 3, u, v);
+          RotatedPixel<Mode, Tiled>(rs, drow + (x + i) * 3, u, v);
         }
       }
     }
@@ -696,9 +760,26 @@ void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int 
       const std::size_t k = static_cast<std::size_t>(x - x0);
       const double u = (hxcs[k] - hysn - 1) / 2 + offU;
       const double v = (hxsn[k] + hycs - 1) / 2 + offV;
-      RotatedPixel<Mode>(rs, drow + x * 3, u, v);
+      RotatedPixel<Mode, Tiled>(rs, drow + x * 3, u, v);
     }
   }
+}
+
+template <int Mode>
+void RotatedBlend(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
+                  int px, int py, bool centred) {
+  if (src.IsEmpty() || mask.IsEmpty() || dst.IsEmpty()) return;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;  // every alpha is 0
+  const RotatedSource rs{src,
+                         mask,
+                         src.Width(),
+                         src.Height(),
+                         std::min(src.Width(), mask.Width()),
+                         std::min(src.Height(), mask.Height()),
+                         255 - opacity,
+                         Table().cells.data() + 255};
+  RotatedRun<Mode, false>(rs, dst, angleDeg, px, py, centred);
 }
 
 using RotatedFn = void (*)(const TFastBMP&, const TFastBMP&, TFastBMP&, int, double, int, int, bool);
@@ -851,6 +932,43 @@ void BlendMaskMode(TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opaci
 void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity, double angleDeg,
                       int px, int py, bool centred) {
   RotatedBlend<-1>(src, mask, dst, opacity, angleDeg, px, py, centred);
+}
+
+void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                       TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred) {
+  if (tile.IsEmpty() || tileMask.IsEmpty() || dst.IsEmpty() || canvasW < 1 || canvasH < 1) return;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+  gap = std::max(gap, 0);
+  const int w = tile.Width(), h = tile.Height();
+  // The tile with one black column at its right and one black row below it: gap pixels read
+  // those, exactly the black a new canvas keeps in its gaps.
+  const int64_t extBytes = ((int64_t{w} + 1) * 3 + 3) * (int64_t{h} + 1);
+  if (tileMask.Width() != w || tileMask.Height() != h || extBytes >= INT32_MAX) {
+    // Layouts the offset tables cannot serve: make the canvases after all.
+    TFastBMP canvas(canvasW, canvasH), mask(canvasW, canvasH);
+    TileFill(tile, canvas, gap);
+    TileFill(tileMask, mask, gap);
+    BlendMaskRotated(canvas, mask, dst, opacity, angleDeg, px, py, centred);
+    return;
+  }
+  TFastBMP ext(w + 1, h + 1), extMask(w + 1, h + 1);
+  tile.CopyRect(ext, 0, 0, 0, 0, w, h);
+  tileMask.CopyRect(extMask, 0, 0, 0, 0, w, h);
+  // Canvas column X repeats tile column X mod (w + gap), row Y tile row Y mod (h + gap).
+  const int64_t periodX = int64_t{w} + gap, periodY = int64_t{h} + gap;
+  std::vector<int32_t> colOff(static_cast<std::size_t>(canvasW)), rowOff(static_cast<std::size_t>(canvasH));
+  for (int X = 0; X < canvasW; ++X) {
+    const int64_t c = X % periodX;
+    colOff[static_cast<std::size_t>(X)] = static_cast<int32_t>(3 * (c < w ? c : w));
+  }
+  for (int Y = 0; Y < canvasH; ++Y) {
+    const int64_t r = Y % periodY;
+    rowOff[static_cast<std::size_t>(Y)] = static_cast<int32_t>((r < h ? r : h) * ext.RowSize());
+  }
+  const RotatedSource rs{ext,     extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
+                         Table().cells.data() + 255, colOff.data(), rowOff.data()};
+  RotatedRun<-1, true>(rs, dst, angleDeg, px, py, centred);
 }
 
 void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,

@@ -53,6 +53,11 @@ void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, 
                       int px, int py, bool centred);
 void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
                           double angleDeg, int px, int py, bool centred, int mode);
+// The same pixels as TileFill(tile, canvas, gap) and TileFill(tileMask, mask, gap) into new
+// (black) canvases of canvasW x canvasH followed by BlendMaskRotated(canvas, mask, ...), without
+// making the canvases: each canvas pixel is read from the tile it repeats.
+void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                       TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred);
 // The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
 // A mode outside 0..8 acts as "Normal".
 int BlendModeResult(int mode, int s, int d);  // the nine-mode table, pure

@@ -119,9 +119,16 @@ void FadeMask(TFastBMP& mask, const TMyTEXT_LAYER& s, int winW, int winH, int ox
   }
 }
 
+// Unturned: the tiled colour plane and mask themselves. Turned: only the tile pair and the
+// size of the canvases it stands for; the rotated blend reads the canvases from the tile.
 struct TileCanvases {
-  TFastBMP Canvas, Mask;           // the tiled colour plane and mask
+  TFastBMP Canvas, Mask;           // the tiled colour plane and mask (unturned)
+  TFastBMP Tile, TileMask;         // the tile pair (turned)
+  int Gap = 0;                     // the tile gap (turned)
+  int CanvasW = 0, CanvasH = 0;    // the canvases' size (turned)
   int64_t ShiftX = 0, ShiftY = 0;  // how far into the tiled square they start
+
+  std::size_t Bytes() const { return Canvas.Size() + Mask.Size() + Tile.Size() + TileMask.Size(); }
 };
 
 TTextRenderCache<TileCanvases>& TileCache() {
@@ -195,10 +202,18 @@ std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, T
     ch = std::min<int64_t>(L.H - (oy + shiftY), side - shiftY);
   }
   auto made = std::make_shared<TileCanvases>();
-  made->Canvas = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
-  made->Mask = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
   made->ShiftX = shiftX;
   made->ShiftY = shiftY;
+  if (turned) {
+    made->Tile = tile;
+    made->TileMask = tileMask;
+    made->Gap = gap;
+    made->CanvasW = static_cast<int>(cw);
+    made->CanvasH = static_cast<int>(ch);
+    return made;
+  }
+  made->Canvas = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
+  made->Mask = TFastBMP(static_cast<int>(cw), static_cast<int>(ch));
   TileFill(tile, made->Canvas, gap);
   TileFill(tileMask, made->Mask, gap);
   return made;
@@ -235,7 +250,7 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
   auto canvases = cache.Find(key.Bytes());
   if (!canvases) {
     canvases = BuildTileCanvases(layer, r, L, side, cw64, ch64);
-    cache.Insert(key.Bytes(), canvases, canvases->Canvas.Size() + canvases->Mask.Size());
+    cache.Insert(key.Bytes(), canvases, canvases->Bytes());
   }
 
   // A per-thread scratch copy of the frame, so a 24-bit frame buffer is not allocated anew for
@@ -244,7 +259,8 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
   dst.LoadFromImage(frame);
   if (turned) {
     const double angle = static_cast<double>(s.Rotation % 360);
-    BlendMaskRotated(canvases->Canvas, canvases->Mask, dst, s.Opacity, angle, L.W / 2, L.H / 2, true);
+    BlendTiledRotated(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW, canvases->CanvasH, dst,
+                      s.Opacity, angle, L.W / 2, L.H / 2, true);
   } else {
     const int ox = L.W / 2 - side / 2, oy = L.H / 2 - side / 2;
     BlendMask(canvases->Canvas, canvases->Mask, dst, s.Opacity, static_cast<int>(ox + canvases->ShiftX),

@@ -735,3 +735,30 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
 }
 
 }  // namespace
+
+// A full turn takes the turned path (the rotated blend of the tile read through its period)
+// at angle 0, where every sample falls on a pixel centre: on frames of even size, whose centre
+// lies on the same pixel both ways, it must give exactly the unturned pattern.
+TEST_F(TextLayerPaint, FullTurnOfATileEqualsTheUnturnedPattern) {
+  struct Case {
+    int w, h, gap, opacity;
+  };
+  const Case cases[] = {{640, 360, 20, 128}, {360, 640, 0, 255}, {320, 240, 3, 200}};
+  for (const Case& c : cases) {
+    auto setup = [&](int64_t rotation) {
+      return [&c, rotation](TTextLayer& l) {
+        l.State.TileMode = 1;
+        l.State.TileGap = c.gap;
+        l.State.Opacity = c.opacity;
+        l.State.FontSize = 28;
+        l.State.Shadow = 1;
+        l.State.ShadowOffset = 3;
+        l.State.Rotation = rotation;
+      };
+    };
+    const Painted flat = PaintLayer({"Stampwise", "tiled"}, setup(0), c.w, c.h, 0, 1, QColor(30, 60, 90));
+    const Painted turned = PaintLayer({"Stampwise", "tiled"}, setup(360), c.w, c.h, 0, 1, QColor(30, 60, 90));
+    EXPECT_GT(CountChanged(flat.after, flat.before), c.w * c.h / 20) << c.w << "x" << c.h;
+    EXPECT_EQ(CountChanged(turned.after, flat.after), 0) << c.w << "x" << c.h << " gap " << c.gap;
+  }
+}
