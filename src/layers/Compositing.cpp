@@ -459,7 +459,17 @@ struct RotatedSource {
   const int32_t* table;
   const int32_t* colOff = nullptr;  // tiled only
   const int32_t* rowOff = nullptr;  // tiled only
+  // Tiled, optional: what the sample at canvas pixel (X, Y) needs, kinds[periodRow[Y] +
+  // periodCol[X]] (one cell per pixel of the pattern's period).
+  const uint8_t* kinds = nullptr;
+  const int32_t* periodCol = nullptr;
+  const int32_t* periodRow = nullptr;
 };
+
+// Sample kinds of a tiled source. Silent: the mask is dark enough around the pixel that no
+// channel gets an alpha above 0. Flat: source and mask are each one value over all four
+// neighbours, so the sample is that value exactly. Full: the bilinear sample is needed.
+enum : uint8_t { kSampleSilent = 0, kSampleFlat = 1, kSampleFull = 2 };
 
 template <bool Tiled>
 inline const uint8_t* PixelAt(const TFastBMP& b, const RotatedSource& rs, int X, int Y) {
@@ -682,6 +692,54 @@ bool RotatedFour(const RotatedSource& rs, uint8_t* dp, const double* hxcs, const
 #pragma GCC pop_options
 #endif
 
+// One destination row of a plain tiled blend with sample kinds: each pixel is looked up first;
+// silent ones are left alone, flat ones blended from the pixel's own values, and groups of
+// four with a full sample among them go to the vector code (or one by one).
+void TiledRow(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0, const double* hxcs,
+              const double* hxsn, double hysn, double hycs, double offU, double offV) {
+#ifdef SW_HAVE_AVX2
+  const bool wide = gKernelLevel.load(std::memory_order_relaxed) >= 1;
+#endif
+  for (int x = xa; x < xb; x += 4) {
+    const int count = std::min(4, xb - x);
+    const std::size_t k = static_cast<std::size_t>(x - x0);
+    double us[4], vs[4];
+    uint8_t kinds[4];
+    int ius[4], ivs[4];
+    bool full = false;
+    for (int i = 0; i < count; ++i) {
+      // The very expressions of the one-pixel path, so the same (u, v) and the same rounding.
+      us[i] = (hxcs[k + i] - hysn - 1) / 2 + offU;
+      vs[i] = (hxsn[k + i] + hycs - 1) / 2 + offV;
+      ius[i] = RoundToInt(us[i]);
+      ivs[i] = RoundToInt(vs[i]);
+      if (ius[i] < 0 || ius[i] >= rs.we || ivs[i] < 0 || ivs[i] >= rs.he) {
+        kinds[i] = kSampleSilent;
+        continue;
+      }
+      kinds[i] = rs.kinds[rs.periodRow[ivs[i]] + rs.periodCol[ius[i]]];
+      full = full || kinds[i] == kSampleFull;
+    }
+#ifdef SW_HAVE_AVX2
+    if (full && wide && count == 4 && RotatedFour<-1, true>(rs, drow + x * 3, hxcs + k, hxsn + k, hysn, hycs, offU, offV))
+      continue;
+#endif
+    for (int i = 0; i < count; ++i) {
+      uint8_t* dp = drow + (x + i) * 3;
+      if (kinds[i] == kSampleFull) {
+        RotatedPixel<-1, true>(rs, dp, us[i], vs[i]);
+      } else if (kinds[i] == kSampleFlat) {
+        const uint8_t* sp = PixelAt<true>(rs.src, rs, ius[i], ivs[i]);
+        const uint8_t* mp = PixelAt<true>(rs.mask, rs, ius[i], ivs[i]);
+        for (int c = 0; c < 3; ++c) {
+          const int a = mp[c] - rs.sub;
+          if (a > 0) dp[c] = BlendChannel(rs.table, dp[c], sp[c], a);
+        }
+      }
+    }
+  }
+}
+
 // Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first. The
 // caller has checked that source, mask and dst are not empty and the opacity is 1..255.
 template <int Mode, bool Tiled>
@@ -743,6 +801,12 @@ void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px,
     const int xb = static_cast<int>(std::clamp(std::ceil(thi) + 2, double(x0), double(x1)));
     uint8_t* drow = dst.Row(y);
     int x = xa;
+    if constexpr (Tiled && Mode < 0) {
+      if (rs.kinds) {
+        TiledRow(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
+        continue;
+      }
+    }
 #ifdef SW_HAVE_AVX2
     if (wide) {
       for (; x + 4 <= xb; x += 4) {
@@ -966,8 +1030,47 @@ void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, 
     const int64_t r = Y % periodY;
     rowOff[static_cast<std::size_t>(Y)] = static_cast<int32_t>((r < h ? r : h) * ext.RowSize());
   }
-  const RotatedSource rs{ext,     extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
-                         Table().cells.data() + 255, colOff.data(), rowOff.data()};
+  RotatedSource rs{ext,     extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
+                   Table().cells.data() + 255, colOff.data(), rowOff.data()};
+
+  // The sample kind of every pixel of one period (of the canvas, where the canvas is smaller).
+  // A cell looks at its right and lower neighbours in the pattern; at the canvas's last column
+  // and row the real neighbour is the pixel itself, one of those four, so the kind found is
+  // still right for it (silent and flat only get more certain with fewer values).
+  const int gx = static_cast<int>(std::min<int64_t>(periodX, canvasW));
+  const int gy = static_cast<int>(std::min<int64_t>(periodY, canvasH));
+  std::vector<uint8_t> kinds;
+  std::vector<int32_t> periodCol, periodRow;
+  if (int64_t{gx} * gy <= (int64_t{1} << 22)) {
+    kinds.resize(static_cast<std::size_t>(gx) * static_cast<std::size_t>(gy));
+    const int limit = SilentMaskLimit(255 - opacity);
+    for (int r = 0; r < gy; ++r) {
+      const int r1 = r + 1 < gy ? r + 1 : (periodY <= canvasH ? 0 : r);
+      for (int c = 0; c < gx; ++c) {
+        const int c1 = c + 1 < gx ? c + 1 : (periodX <= canvasW ? 0 : c);
+        const uint8_t* m[4] = {PixelAt<true>(extMask, rs, c, r), PixelAt<true>(extMask, rs, c1, r),
+                               PixelAt<true>(extMask, rs, c, r1), PixelAt<true>(extMask, rs, c1, r1)};
+        const uint8_t* s[4] = {PixelAt<true>(ext, rs, c, r), PixelAt<true>(ext, rs, c1, r),
+                               PixelAt<true>(ext, rs, c, r1), PixelAt<true>(ext, rs, c1, r1)};
+        int brightest = 0;
+        bool flat = true;
+        for (int n = 0; n < 4; ++n)
+          for (int ch = 0; ch < 3; ++ch) {
+            brightest = std::max<int>(brightest, m[n][ch]);
+            flat = flat && m[n][ch] == m[0][ch] && s[n][ch] == s[0][ch];
+          }
+        kinds[static_cast<std::size_t>(r) * static_cast<std::size_t>(gx) + static_cast<std::size_t>(c)] =
+            brightest <= limit ? kSampleSilent : flat ? kSampleFlat : kSampleFull;
+      }
+    }
+    periodCol.resize(static_cast<std::size_t>(canvasW));
+    periodRow.resize(static_cast<std::size_t>(canvasH));
+    for (int X = 0; X < canvasW; ++X) periodCol[static_cast<std::size_t>(X)] = static_cast<int32_t>(X % periodX);
+    for (int Y = 0; Y < canvasH; ++Y) periodRow[static_cast<std::size_t>(Y)] = static_cast<int32_t>(Y % periodY) * gx;
+    rs.kinds = kinds.data();
+    rs.periodCol = periodCol.data();
+    rs.periodRow = periodRow.data();
+  }
   RotatedRun<-1, true>(rs, dst, angleDeg, px, py, centred);
 }
 
