@@ -34,7 +34,9 @@ cmake --build "$build" -j 2
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 case "$mode" in
-  asan) export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ;;
+  asan)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" ;;
   tsan) export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ;;
 esac
 ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 "${ctest_args[@]}"

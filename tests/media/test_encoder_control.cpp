@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -287,8 +288,15 @@ TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {
   for (int p = 1; p <= 5; ++p) EXPECT_EQ(seen[p].first, SCHED_OTHER) << p;
   EXPECT_EQ(seen[3].second, base);
   for (int p = 2; p <= 5; ++p) EXPECT_LE(seen[p].second, seen[p - 1].second) << p;
-  EXPECT_GT(seen[1].second, seen[2].second);
-  EXPECT_GT(seen[2].second, seen[3].second);
+  // Lowest and low sit 15 and 10 steps above normal: distinct only while the niceness the
+  // tests inherited leaves that much room below the ceiling of 19.
+  if (base + 15 <= 19) {
+    EXPECT_GT(seen[1].second, seen[2].second);
+    EXPECT_GT(seen[2].second, seen[3].second);
+  } else {
+    EXPECT_GE(seen[1].second, seen[2].second);
+    EXPECT_EQ(seen[1].second, std::min(base + 15, 19));
+  }
   EXPECT_LE(seen[5].second, base);
   TFFEncoder enc;
   enc.SetThreadPriority(9);
