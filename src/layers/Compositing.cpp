@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -740,10 +741,88 @@ void TiledRow(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0, co
   }
 }
 
+// A destination of 32-bit pixels (B, G, R and a byte left alone), e.g. a frame's own rows.
+struct BgrxRows {
+  uint8_t* bits;
+  std::ptrdiff_t stride;
+  int w, h;
+  int Width() const { return w; }
+  int Height() const { return h; }
+  uint8_t* Row(int y) const { return bits + y * stride; }
+};
+
+template <class Dest>
+constexpr int kPixelBytes = std::is_same_v<Dest, BgrxRows> ? 4 : 3;
+
+#ifdef SW_HAVE_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+// AVX-512 brings fused multiply-adds, which round once where the one-pixel path rounds twice.
+#pragma GCC optimize("fp-contract=off")
+
+// The six channels of one canvas pixel (source B G R, mask B G R) as doubles in lanes 0..5.
+// Reads 4 bytes of each bitmap: the tiled layout keeps a spare row, so they stay inside.
+inline __m512d SixChannels(const uint8_t* s, const uint8_t* m) {
+  uint32_t sv, mv;
+  std::memcpy(&sv, s, 4);
+  std::memcpy(&mv, m, 4);
+  const uint64_t six = (sv & 0xFFFFFFu) | (uint64_t{mv & 0xFFFFFFu} << 24);
+  // (The zero-masked form: the plain one trips a false uninitialised-value warning in GCC 12.)
+  return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(six))));
+}
+
+// One row of the plain tiled blend with sample kinds, a full sample taking all six channels in
+// one vector: per lane the operations of Sample in the same order and without fused
+// multiply-adds (this code is built without them), so the same doubles and the same rounding.
+// (Finding the kinds eight pixels at a time with gathers was tried: slower.)
+template <int PixelBytes>
+void TiledRowSix(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0, const double* hxcs,
+                 const double* hxsn, double hysn, double hycs, double offU, double offV) {
+  const uint8_t* sb = rs.src.Bits();
+  const uint8_t* mb = rs.mask.Bits();
+  for (int x = xa; x < xb; ++x) {
+    const std::size_t k = static_cast<std::size_t>(x - x0);
+    // The very expressions of the one-pixel path, so the same (u, v) and the same rounding.
+    const double u = (hxcs[k] - hysn - 1) / 2 + offU;
+    const double v = (hxsn[k] + hycs - 1) / 2 + offV;
+    const int iu = RoundToInt(u), iv = RoundToInt(v);
+    if (iu < 0 || iu >= rs.we || iv < 0 || iv >= rs.he) continue;
+    const uint8_t kind = rs.kinds[rs.periodRow[iv] + rs.periodCol[iu]];
+    if (kind == kSampleSilent) continue;
+    uint8_t* dp = drow + x * PixelBytes;
+    const int32_t c0 = rs.colOff[iu], r0 = rs.rowOff[iv];
+    if (kind == kSampleFlat) {
+      for (int c = 0; c < 3; ++c) {
+        const int a = mb[r0 + c0 + c] - rs.sub;
+        if (a > 0) dp[c] = BlendChannel(rs.table, dp[c], sb[r0 + c0 + c], a);
+      }
+      continue;
+    }
+    const int32_t c1 = rs.colOff[std::min(iu + 1, rs.we - 1)], r1 = rs.rowOff[std::min(iv + 1, rs.he - 1)];
+    const __m512d p00 = SixChannels(sb + r0 + c0, mb + r0 + c0), p10 = SixChannels(sb + r0 + c1, mb + r0 + c1);
+    const __m512d p01 = SixChannels(sb + r1 + c0, mb + r1 + c0), p11 = SixChannels(sb + r1 + c1, mb + r1 + c1);
+    const __m512d tx = _mm512_set1_pd(u - iu), ty = _mm512_set1_pd(v - iv);
+    const __m512d top = _mm512_add_pd(p00, _mm512_mul_pd(tx, _mm512_sub_pd(p10, p00)));
+    const __m512d bottom = _mm512_add_pd(p01, _mm512_mul_pd(tx, _mm512_sub_pd(p11, p01)));
+    const __m512d value = _mm512_add_pd(top, _mm512_mul_pd(ty, _mm512_sub_pd(bottom, top)));
+    const __m256i rounded = _mm256_min_epi32(
+        _mm256_max_epi32(_mm512_maskz_cvtpd_epi32(0xFF, value), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    alignas(32) int32_t six[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(six), rounded);
+    for (int c = 0; c < 3; ++c) {
+      const int a = six[3 + c] - rs.sub;
+      if (a > 0) dp[c] = BlendChannel(rs.table, dp[c], six[c], a);
+    }
+  }
+}
+
+#pragma GCC pop_options
+#endif
+
 // Mode < 0: plain blend; 0..8: the blend mode applied to (sample, destination) first. The
 // caller has checked that source, mask and dst are not empty and the opacity is 1..255.
-template <int Mode, bool Tiled>
-void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px, int py, bool centred) {
+template <int Mode, bool Tiled, class Dest = TFastBMP>
+void RotatedRun(const RotatedSource& rs, Dest& dst, double angleDeg, int px, int py, bool centred) {
   if (!std::isfinite(angleDeg)) return;
   const int w = rs.w, h = rs.h;
   const int dw = dst.Width(), dh = dst.Height();
@@ -787,6 +866,7 @@ void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px,
   }
 #ifdef SW_HAVE_AVX2
   const bool wide = gKernelLevel.load(std::memory_order_relaxed) >= 1;
+  [[maybe_unused]] const bool six = gKernelLevel.load(std::memory_order_relaxed) >= 2;
 #endif
 
   for (int y = y0; y < y1; ++y) {
@@ -801,8 +881,21 @@ void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px,
     const int xb = static_cast<int>(std::clamp(std::ceil(thi) + 2, double(x0), double(x1)));
     uint8_t* drow = dst.Row(y);
     int x = xa;
+    if constexpr (kPixelBytes<Dest> == 4) {
+      // Only reached with sample kinds and the AVX-512 code (see BlendTiledRotated32).
+#ifdef SW_HAVE_AVX2
+      TiledRowSix<4>(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
+#endif
+      continue;
+    } else {
     if constexpr (Tiled && Mode < 0) {
       if (rs.kinds) {
+#ifdef SW_HAVE_AVX2
+        if (six) {
+          TiledRowSix<3>(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
+          continue;
+        }
+#endif
         TiledRow(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
         continue;
       }
@@ -825,6 +918,7 @@ void RotatedRun(const RotatedSource& rs, TFastBMP& dst, double angleDeg, int px,
       const double u = (hxcs[k] - hysn - 1) / 2 + offU;
       const double v = (hxsn[k] + hycs - 1) / 2 + offV;
       RotatedPixel<Mode, Tiled>(rs, drow + x * 3, u, v);
+    }
     }
   }
 }
@@ -998,30 +1092,45 @@ void BlendMaskRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, 
   RotatedBlend<-1>(src, mask, dst, opacity, angleDeg, px, py, centred);
 }
 
-void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
-                       TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred) {
-  if (tile.IsEmpty() || tileMask.IsEmpty() || dst.IsEmpty() || canvasW < 1 || canvasH < 1) return;
-  opacity = std::clamp(opacity, 0, 255);
-  if (opacity == 0) return;
-  gap = std::max(gap, 0);
-  const int w = tile.Width(), h = tile.Height();
-  // The tile with one black column at its right and one black row below it: gap pixels read
-  // those, exactly the black a new canvas keeps in its gaps.
-  const int64_t extBytes = ((int64_t{w} + 1) * 3 + 3) * (int64_t{h} + 1);
-  if (tileMask.Width() != w || tileMask.Height() != h || extBytes >= INT32_MAX) {
-    // Layouts the offset tables cannot serve: make the canvases after all.
-    TFastBMP canvas(canvasW, canvasH), mask(canvasW, canvasH);
-    TileFill(tile, canvas, gap);
-    TileFill(tileMask, mask, gap);
-    BlendMaskRotated(canvas, mask, dst, opacity, angleDeg, px, py, centred);
-    return;
+namespace {
+
+// What a tiled rotated blend reads: the tile pair with one black column at the right and one
+// black row below (gap pixels read those, exactly the black a new canvas keeps in its gaps) and
+// a spare black row under that no pixel maps to, so every pixel can be read as 4 bytes; the
+// per-column and per-row offsets into it; and the sample kind of every pixel of one period.
+struct TiledReader {
+  TFastBMP ext, extMask;
+  std::vector<int32_t> colOff, rowOff, periodCol, periodRow;
+  std::vector<uint8_t> kinds;
+
+  // False when the tile pair cannot be read this way (different sizes, too large for 32-bit
+  // offsets). Sample kinds are left out when one period has over 4M pixels.
+  bool Build(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH, int opacity);
+  RotatedSource Source(int canvasW, int canvasH, int opacity) const {
+    RotatedSource rs{ext,      extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
+                     Table().cells.data() + 255, colOff.data(), rowOff.data()};
+    if (!kinds.empty()) {
+      rs.kinds = kinds.data();
+      rs.periodCol = periodCol.data();
+      rs.periodRow = periodRow.data();
+    }
+    return rs;
   }
-  TFastBMP ext(w + 1, h + 1), extMask(w + 1, h + 1);
+};
+
+bool TiledReader::Build(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                        int opacity) {
+  const int w = tile.Width(), h = tile.Height();
+  const int64_t extBytes = ((int64_t{w} + 1) * 3 + 3) * (int64_t{h} + 2);
+  if (tileMask.Width() != w || tileMask.Height() != h || extBytes >= INT32_MAX) return false;
+  ext = TFastBMP(w + 1, h + 2);
+  extMask = TFastBMP(w + 1, h + 2);
   tile.CopyRect(ext, 0, 0, 0, 0, w, h);
   tileMask.CopyRect(extMask, 0, 0, 0, 0, w, h);
   // Canvas column X repeats tile column X mod (w + gap), row Y tile row Y mod (h + gap).
   const int64_t periodX = int64_t{w} + gap, periodY = int64_t{h} + gap;
-  std::vector<int32_t> colOff(static_cast<std::size_t>(canvasW)), rowOff(static_cast<std::size_t>(canvasH));
+  colOff.resize(static_cast<std::size_t>(canvasW));
+  rowOff.resize(static_cast<std::size_t>(canvasH));
   for (int X = 0; X < canvasW; ++X) {
     const int64_t c = X % periodX;
     colOff[static_cast<std::size_t>(X)] = static_cast<int32_t>(3 * (c < w ? c : w));
@@ -1030,8 +1139,6 @@ void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, 
     const int64_t r = Y % periodY;
     rowOff[static_cast<std::size_t>(Y)] = static_cast<int32_t>((r < h ? r : h) * ext.RowSize());
   }
-  RotatedSource rs{ext,     extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
-                   Table().cells.data() + 255, colOff.data(), rowOff.data()};
 
   // The sample kind of every pixel of one period (of the canvas, where the canvas is smaller).
   // A cell looks at its right and lower neighbours in the pattern; at the canvas's last column
@@ -1039,39 +1146,71 @@ void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, 
   // still right for it (silent and flat only get more certain with fewer values).
   const int gx = static_cast<int>(std::min<int64_t>(periodX, canvasW));
   const int gy = static_cast<int>(std::min<int64_t>(periodY, canvasH));
-  std::vector<uint8_t> kinds;
-  std::vector<int32_t> periodCol, periodRow;
-  if (int64_t{gx} * gy <= (int64_t{1} << 22)) {
-    kinds.resize(static_cast<std::size_t>(gx) * static_cast<std::size_t>(gy));
-    const int limit = SilentMaskLimit(255 - opacity);
-    for (int r = 0; r < gy; ++r) {
-      const int r1 = r + 1 < gy ? r + 1 : (periodY <= canvasH ? 0 : r);
-      for (int c = 0; c < gx; ++c) {
-        const int c1 = c + 1 < gx ? c + 1 : (periodX <= canvasW ? 0 : c);
-        const uint8_t* m[4] = {PixelAt<true>(extMask, rs, c, r), PixelAt<true>(extMask, rs, c1, r),
-                               PixelAt<true>(extMask, rs, c, r1), PixelAt<true>(extMask, rs, c1, r1)};
-        const uint8_t* s[4] = {PixelAt<true>(ext, rs, c, r), PixelAt<true>(ext, rs, c1, r),
-                               PixelAt<true>(ext, rs, c, r1), PixelAt<true>(ext, rs, c1, r1)};
-        int brightest = 0;
-        bool flat = true;
-        for (int n = 0; n < 4; ++n)
-          for (int ch = 0; ch < 3; ++ch) {
-            brightest = std::max<int>(brightest, m[n][ch]);
-            flat = flat && m[n][ch] == m[0][ch] && s[n][ch] == s[0][ch];
-          }
-        kinds[static_cast<std::size_t>(r) * static_cast<std::size_t>(gx) + static_cast<std::size_t>(c)] =
-            brightest <= limit ? kSampleSilent : flat ? kSampleFlat : kSampleFull;
-      }
+  if (int64_t{gx} * gy > (int64_t{1} << 22)) return true;
+  const RotatedSource rs = Source(canvasW, canvasH, opacity);
+  kinds.resize(static_cast<std::size_t>(gx) * static_cast<std::size_t>(gy));
+  const int limit = SilentMaskLimit(255 - opacity);
+  for (int r = 0; r < gy; ++r) {
+    const int r1 = r + 1 < gy ? r + 1 : (periodY <= canvasH ? 0 : r);
+    for (int c = 0; c < gx; ++c) {
+      const int c1 = c + 1 < gx ? c + 1 : (periodX <= canvasW ? 0 : c);
+      const uint8_t* m[4] = {PixelAt<true>(extMask, rs, c, r), PixelAt<true>(extMask, rs, c1, r),
+                             PixelAt<true>(extMask, rs, c, r1), PixelAt<true>(extMask, rs, c1, r1)};
+      const uint8_t* s[4] = {PixelAt<true>(ext, rs, c, r), PixelAt<true>(ext, rs, c1, r),
+                             PixelAt<true>(ext, rs, c, r1), PixelAt<true>(ext, rs, c1, r1)};
+      int brightest = 0;
+      bool flat = true;
+      for (int n = 0; n < 4; ++n)
+        for (int ch = 0; ch < 3; ++ch) {
+          brightest = std::max<int>(brightest, m[n][ch]);
+          flat = flat && m[n][ch] == m[0][ch] && s[n][ch] == s[0][ch];
+        }
+      kinds[static_cast<std::size_t>(r) * static_cast<std::size_t>(gx) + static_cast<std::size_t>(c)] =
+          brightest <= limit ? kSampleSilent : flat ? kSampleFlat : kSampleFull;
     }
-    periodCol.resize(static_cast<std::size_t>(canvasW));
-    periodRow.resize(static_cast<std::size_t>(canvasH));
-    for (int X = 0; X < canvasW; ++X) periodCol[static_cast<std::size_t>(X)] = static_cast<int32_t>(X % periodX);
-    for (int Y = 0; Y < canvasH; ++Y) periodRow[static_cast<std::size_t>(Y)] = static_cast<int32_t>(Y % periodY) * gx;
-    rs.kinds = kinds.data();
-    rs.periodCol = periodCol.data();
-    rs.periodRow = periodRow.data();
   }
-  RotatedRun<-1, true>(rs, dst, angleDeg, px, py, centred);
+  periodCol.resize(static_cast<std::size_t>(canvasW));
+  periodRow.resize(static_cast<std::size_t>(canvasH));
+  for (int X = 0; X < canvasW; ++X) periodCol[static_cast<std::size_t>(X)] = static_cast<int32_t>(X % periodX);
+  for (int Y = 0; Y < canvasH; ++Y) periodRow[static_cast<std::size_t>(Y)] = static_cast<int32_t>(Y % periodY) * gx;
+  return true;
+}
+
+}  // namespace
+
+void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                       TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred) {
+  if (tile.IsEmpty() || tileMask.IsEmpty() || dst.IsEmpty() || canvasW < 1 || canvasH < 1) return;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+  gap = std::max(gap, 0);
+  TiledReader reader;
+  if (!reader.Build(tile, tileMask, gap, canvasW, canvasH, opacity)) {
+    // Layouts the offset tables cannot serve: make the canvases after all.
+    TFastBMP canvas(canvasW, canvasH), mask(canvasW, canvasH);
+    TileFill(tile, canvas, gap);
+    TileFill(tileMask, mask, gap);
+    BlendMaskRotated(canvas, mask, dst, opacity, angleDeg, px, py, centred);
+    return;
+  }
+  RotatedRun<-1, true>(reader.Source(canvasW, canvasH, opacity), dst, angleDeg, px, py, centred);
+}
+
+bool BlendTiledRotated32(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                         uint8_t* bits, int bytesPerLine, int width, int height, int opacity, double angleDeg,
+                         int px, int py, bool centred) {
+  if (gKernelLevel.load(std::memory_order_relaxed) < 2) return false;
+  if (tile.IsEmpty() || tileMask.IsEmpty() || !bits || width < 1 || height < 1 || canvasW < 1 || canvasH < 1 ||
+      int64_t{bytesPerLine} < int64_t{width} * 4)
+    return true;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return true;
+  gap = std::max(gap, 0);
+  TiledReader reader;
+  if (!reader.Build(tile, tileMask, gap, canvasW, canvasH, opacity) || reader.kinds.empty()) return false;
+  BgrxRows dst{bits, bytesPerLine, width, height};
+  RotatedRun<-1, true>(reader.Source(canvasW, canvasH, opacity), dst, angleDeg, px, py, centred);
+  return true;
 }
 
 void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,

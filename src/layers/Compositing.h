@@ -58,6 +58,14 @@ void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& d
 // making the canvases: each canvas pixel is read from the tile it repeats.
 void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
                        TFastBMP& dst, int opacity, double angleDeg, int px, int py, bool centred);
+// The same blend straight into rows of 32-bit pixels (B, G, R and a fourth byte left alone):
+// the colour bytes end as if the pixels were copied into a TFastBMP, blended by
+// BlendTiledRotated and copied back. Gives false, touching nothing, where this form is not
+// available (narrower vector code, or a tile it cannot read this way); the caller then takes
+// the TFastBMP route.
+bool BlendTiledRotated32(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
+                         uint8_t* bits, int bytesPerLine, int width, int height, int opacity, double angleDeg,
+                         int px, int py, bool centred);
 // The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
 // A mode outside 0..8 acts as "Normal".
 int BlendModeResult(int mode, int s, int d);  // the nine-mode table, pure

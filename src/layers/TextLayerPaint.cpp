@@ -253,6 +253,22 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
     cache.Insert(key.Bytes(), canvases, canvases->Bytes());
   }
 
+  if (turned && frame.format() == QImage::Format_RGB32) {
+    // Straight into the frame's own pixels where the blend can do so; the fourth byte of each
+    // pixel is then set as the copy back from a 24-bit bitmap sets it.
+    const double angle = static_cast<double>(s.Rotation % 360);
+    if (BlendTiledRotated32(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW,
+                            canvases->CanvasH, frame.bits(), static_cast<int>(frame.bytesPerLine()), frame.width(),
+                            frame.height(), s.Opacity, angle, L.W / 2, L.H / 2, true)) {
+      const int fw = frame.width(), fh = frame.height();
+      for (int y = 0; y < fh; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < fw; ++x) row[x] |= 0xFF000000u;
+      }
+      return;
+    }
+  }
+
   // A per-thread scratch copy of the frame, so a 24-bit frame buffer is not allocated anew for
   // every frame of a video.
   thread_local TFastBMP dst;

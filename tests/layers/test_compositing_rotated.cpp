@@ -310,6 +310,29 @@ TEST(BlendTiledRotated, SameAsTurningTheTiledCanvases) {
                                std::to_string(level);
       EXPECT_TRUE(SameBytes(viaCanvas, want)) << what;
       EXPECT_TRUE(SameBytes(got, want)) << what;
+
+      // The 32-bit form on the same pixels with random fourth bytes, in rows with spare bytes.
+      const int stride = c.dw * 4 + 12;
+      std::vector<uint8_t> bgrx(static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.dh));
+      for (auto& b : bgrx) b = static_cast<uint8_t>(pics());
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw; ++x) std::memcpy(&bgrx[static_cast<std::size_t>(y * stride + x * 4)], d0.Pixel(x, y), 3);
+      const std::vector<uint8_t> before = bgrx;
+      const bool done = BlendTiledRotated32(tile, tileMask, c.gap, c.cw, c.ch, bgrx.data(), stride, c.dw, c.dh,
+                                            c.opacity, c.angle, c.px, c.py, c.centred);
+      if (!done) {
+        EXPECT_LT(level, 2) << what;
+        EXPECT_EQ(bgrx, before) << what;
+        continue;
+      }
+      bool same = true;
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw * 4 + 12; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y * stride + x);
+          const int want32 = x < c.dw * 4 && x % 4 < 3 ? want.Pixel(x / 4, y)[x % 4] : before[i];
+          same = same && bgrx[i] == want32;
+        }
+      EXPECT_TRUE(same) << what << " (32-bit pixels)";
     }
   }
   SetCompositingKernelLevel(2);
