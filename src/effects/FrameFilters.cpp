@@ -1,5 +1,6 @@
 #include "effects/FrameFilters.h"
 
+#include "app/core/CpuFeatures.h"
 #include "effects/EffectRandom.h"
 
 #include <algorithm>
@@ -41,10 +42,10 @@ constexpr int kSaturationVectorMax = 32512;
 #ifdef SW_FILTERS_X86
 
 int SupportedLevel() {
-  static const int level = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") ? 3
-                           : __builtin_cpu_supports("avx2")                                         ? 2
-                           : __builtin_cpu_supports("ssse3")                                        ? 1
-                                                                                                    : 0;
+  static const int level = CpuHasAvx512bw() && CpuHasAvx512vbmi() ? 3
+                           : CpuHasAvx2()                          ? 2
+                           : CpuHasSsse3()                         ? 1
+                                                                   : 0;
   return level;
 }
 

@@ -1,5 +1,7 @@
 #include "media/ColorConvert.h"
 
+#include "app/core/CpuFeatures.h"
+
 #include <algorithm>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -43,12 +45,6 @@ void ChromaRow(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint
 }
 
 #ifdef SW_COLOR_AVX2
-bool HasAvx2() {
-  __builtin_cpu_init();
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -149,7 +145,7 @@ void Bgr0ToYuv420pScalar(const uint8_t* src, int srcStride, int width, int heigh
 
 bool Bgr0ToYuv420pVectorised() {
 #ifdef SW_COLOR_AVX2
-  return HasAvx2();
+  return CpuHasAvx2();
 #else
   return false;
 #endif
