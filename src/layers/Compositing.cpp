@@ -48,6 +48,12 @@ inline uint8_t BlendChannel(const int32_t* table, int dst, int value, int a) {
   return static_cast<uint8_t>(dst + table[a * kTableColumns + value - dst]);
 }
 
+// BlendChannel without a branch: alpha row 0 of the table is all zeros, so an alpha of at most
+// 0 leaves dst as it is. For edges, where the alpha's sign changes from pixel to pixel.
+inline uint8_t BlendOrKeep(const int32_t* table, int dst, int value, int a) {
+  return static_cast<uint8_t>(dst + table[std::max(a, 0) * kTableColumns + value - dst]);
+}
+
 // Round to nearest, ties to even (the FPU's default mode); out-of-range values and NaN give
 // INT_MIN, which every bounds test rejects.
 inline int RoundToInt(double v) {
@@ -792,10 +798,7 @@ void TiledRowSix(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0,
     uint8_t* dp = drow + x * PixelBytes;
     const int32_t c0 = rs.colOff[iu], r0 = rs.rowOff[iv];
     if (kind == kSampleFlat) {
-      for (int c = 0; c < 3; ++c) {
-        const int a = mb[r0 + c0 + c] - rs.sub;
-        if (a > 0) dp[c] = BlendChannel(rs.table, dp[c], sb[r0 + c0 + c], a);
-      }
+      for (int c = 0; c < 3; ++c) dp[c] = BlendOrKeep(rs.table, dp[c], sb[r0 + c0 + c], mb[r0 + c0 + c] - rs.sub);
       continue;
     }
     const int32_t c1 = rs.colOff[std::min(iu + 1, rs.we - 1)], r1 = rs.rowOff[std::min(iv + 1, rs.he - 1)];
@@ -809,10 +812,7 @@ void TiledRowSix(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0,
         _mm256_max_epi32(_mm512_maskz_cvtpd_epi32(0xFF, value), _mm256_setzero_si256()), _mm256_set1_epi32(255));
     alignas(32) int32_t six[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(six), rounded);
-    for (int c = 0; c < 3; ++c) {
-      const int a = six[3 + c] - rs.sub;
-      if (a > 0) dp[c] = BlendChannel(rs.table, dp[c], six[c], a);
-    }
+    for (int c = 0; c < 3; ++c) dp[c] = BlendOrKeep(rs.table, dp[c], six[c], six[3 + c] - rs.sub);
   }
 }
 
