@@ -2,6 +2,8 @@
 
 #include "layers/Geometry.h"
 
+#include "app/core/CpuFeatures.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -147,13 +149,6 @@ inline __m128i Mode16(__m128i sv, __m128i dv) {
 #endif
 
 #ifdef SW_HAVE_AVX2
-// May run from a static initialiser, hence the explicit init.
-bool HasAvx2() {
-  __builtin_cpu_init();
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -234,12 +229,6 @@ int ModeBlendRowAvx2(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
 }
 
 #pragma GCC pop_options
-
-bool HasAvx512bw() {
-  __builtin_cpu_init();
-  static const bool has = __builtin_cpu_supports("avx512bw");
-  return has;
-}
 
 #pragma GCC push_options
 #pragma GCC target("avx512bw")
@@ -423,7 +412,7 @@ constexpr RowKernels kKernels = {BlendRow<Level>,
 
 int SupportedLevel() {
 #ifdef SW_HAVE_AVX2
-  static const int level = HasAvx512bw() ? 2 : HasAvx2() ? 1 : 0;
+  static const int level = CpuHasAvx512bw() ? 2 : CpuHasAvx2() ? 1 : 0;
   return level;
 #else
   return 0;
@@ -1216,4 +1205,13 @@ bool BlendTiledRotated32(const TFastBMP& tile, const TFastBMP& tileMask, int gap
 void BlendMaskModeRotated(const TFastBMP& src, const TFastBMP& mask, TFastBMP& dst, int opacity,
                           double angleDeg, int px, int py, bool centred, int mode) {
   kRotatedModes[mode >= 0 && mode <= 8 ? mode : 0](src, mask, dst, opacity, angleDeg, px, py, centred);
+}
+
+void MakeOpaque(QImage& frame) {
+  if (frame.depth() != 32) return;
+  const int w = frame.width(), h = frame.height();
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+  }
 }

@@ -66,6 +66,9 @@ void BlendTiledRotated(const TFastBMP& tile, const TFastBMP& tileMask, int gap, 
 bool BlendTiledRotated32(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH,
                          uint8_t* bits, int bytesPerLine, int width, int height, int opacity, double angleDeg,
                          int px, int py, bool centred);
+// Sets the fourth byte of every pixel of a 32-bit frame to 255, as copying a TFastBMP into it
+// does: the finish of a blend done straight on the frame's bytes.
+void MakeOpaque(QImage& frame);
 // The nine-mode table, pure: s = source channel, d = destination channel, both 0..255.
 // A mode outside 0..8 acts as "Normal".
 int BlendModeResult(int mode, int s, int d);  // the nine-mode table, pure

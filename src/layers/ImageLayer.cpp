@@ -150,6 +150,20 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
   if (State.TileMode == 1) {
     const int side = RoundInt(std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh));
     const int gap = std::max(0, State.TileGap);
+    if (State.Rotation != 0 && mode == 0) {
+      // "Normal" reads the side x side canvas from the tile through its period instead of
+      // building it: the same pixels, without two frame-diagonal-squared canvases.
+      if (BlendTiledRotated32(S, M, gap, side, side, frame.bits(), static_cast<int>(frame.bytesPerLine()), fw, fh,
+                              opacity, -rotation, fw / 2, fh / 2, true)) {
+        MakeOpaque(frame);
+      } else {
+        frameCopy_.LoadFromImage(frame);
+        BlendTiledRotated(S, M, gap, side, side, frameCopy_, opacity, -rotation, fw / 2, fh / 2, true);
+        frameCopy_.DrawTo(frame);
+      }
+      State.DrawRect = TDrawRect{-100, -100, -10, -10};
+      return;
+    }
     frameCopy_.LoadFromImage(frame);
     if (State.Rotation != 0) {
       TileCache& t = TiledCanvas(S, M, gap, side, side);

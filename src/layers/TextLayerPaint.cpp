@@ -260,11 +260,7 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
     if (BlendTiledRotated32(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW,
                             canvases->CanvasH, frame.bits(), static_cast<int>(frame.bytesPerLine()), frame.width(),
                             frame.height(), s.Opacity, angle, L.W / 2, L.H / 2, true)) {
-      const int fw = frame.width(), fh = frame.height();
-      for (int y = 0; y < fh; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < fw; ++x) row[x] |= 0xFF000000u;
-      }
+      MakeOpaque(frame);
       return;
     }
   }

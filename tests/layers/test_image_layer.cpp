@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -156,6 +157,55 @@ TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
   QImage g = Frame(20, 10, qRgb(0, 0, 0));
   layer->Paint(g, 1, 0);
   EXPECT_EQ(g, Frame(20, 10, qRgb(0, 0, 0))) << "opacity 0 draws nothing, also when tiled";
+}
+
+// A turned tile pattern in "Normal" mode is blended from the tile itself; it must give exactly
+// what filling the frame-diagonal canvas and turning it gives, on every kernel level and for
+// frames of odd and even sizes.
+TEST(ImageLayerPaint, TurnedTilesMatchTheFilledCanvasTurned) {
+  struct Case {
+    int fw, fh, tw, th, gap, rotation, opacity, mask;
+  };
+  const Case cases[] = {
+      {64, 36, 7, 5, 3, 30, 255, 255}, {65, 37, 9, 4, 0, 145, 180, 200}, {40, 90, 12, 12, 5, -75, 255, 90},
+      {160, 90, 30, 12, 8, 200, 128, 255},
+  };
+  const int saved = CompositingKernelLevel();
+  for (int level = 0; level <= 2; ++level) {
+    if (SetCompositingKernelLevel(level) != level) break;
+    for (const Case& c : cases) {
+      TFastBMP pic(c.tw, c.th), mask(c.tw, c.th);
+      for (int y = 0; y < c.th; ++y)
+        for (int x = 0; x < c.tw; ++x) {
+          uint8_t* p = pic.Pixel(x, y);
+          p[0] = static_cast<uint8_t>(x * 37 + y * 11);
+          p[1] = static_cast<uint8_t>(x * 5 + y * 53);
+          p[2] = static_cast<uint8_t>(200 - x * 7);
+          uint8_t* m = mask.Pixel(x, y);
+          m[0] = m[1] = m[2] = static_cast<uint8_t>(std::min(255, c.mask - (x + y) % 3 * 40 + 40));
+        }
+      auto layer = std::make_unique<TImageLayer>(pic, QString(), mask);
+      layer->State.TileMode = 1;
+      layer->State.TileGap = c.gap;
+      layer->State.Rotation = c.rotation;
+      layer->State.Opacity = c.opacity;
+      QImage got(c.fw, c.fh, QImage::Format_RGB32);
+      for (int y = 0; y < c.fh; ++y)
+        for (int x = 0; x < c.fw; ++x) got.setPixel(x, y, qRgb(x * 3, y * 5, (x * y) & 0xFF));
+      QImage want = got;
+      layer->Paint(got, 1, 0);
+
+      const int side = static_cast<int>(std::lround(std::sqrt(double(c.fw) * c.fw + double(c.fh) * c.fh)));
+      TFastBMP canvas(side, side), maskCanvas(side, side), dst(want);
+      TileFill(pic, canvas, c.gap);
+      TileFill(mask, maskCanvas, c.gap);
+      BlendMaskModeRotated(canvas, maskCanvas, dst, c.opacity, -static_cast<double>(c.rotation), c.fw / 2,
+                           c.fh / 2, true, 0);
+      dst.DrawTo(want);
+      ASSERT_EQ(got, want) << "level " << level << ", " << c.fw << "x" << c.fh << " turned " << c.rotation;
+    }
+  }
+  SetCompositingKernelLevel(saved);
 }
 
 TEST(ImageLayerPaint, RotatedPictureTurnsAboutItsCentre) {
