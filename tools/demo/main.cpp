@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "media/FFEncoder.h"
+#include "media/LibraryLog.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ QString EncodeSample(const QString& path) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  media::SetLibraryLogLevel(QStringLiteral("error"));  // no encoder statistics in the build log
   if (argc != 2) {
     std::fprintf(stderr, "usage: sw_demo_media FOLDER\n");
     return 2;
