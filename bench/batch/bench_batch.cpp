@@ -81,10 +81,11 @@ const QString& Input() {
   static QString path;
   if (path.isEmpty()) {
     path = Work().filePath("input.mp4");
-    const QString graph = QStringLiteral(
-                              "testsrc2=size=1280x720:rate=25:duration=%1[out0];"
-                              "sine=frequency=440:sample_rate=44100:duration=%1,aformat=channel_layouts=stereo[out1]")
-                              .arg(Seconds());
+    const QString graph =
+        QStringLiteral(
+            "testsrc2=size=1280x720:rate=25:duration=%1[out0];"
+            "sine=frequency=440:sample_rate=44100:duration=%1,aformat=channel_layouts=stereo[out1]")
+            .arg(Seconds());
     QString error;
     if (!Encode(graph, " -f lavfi", path, " -c:v libx264 -b:v 4000k -c:a aac -b:a 128k", {}, &error))
       qFatal("cannot make the bench input: %s", qPrintable(error));
@@ -179,7 +180,9 @@ void BM_PlainReencode(benchmark::State& state) {
   const QString out = Work().filePath("plain.mp4");
   Pairs(
       state, [&] { return Encode(Input(), {}, out, kEncode); },
-      [&] { return Ffmpeg(QStringList{"-i", Input()} + kFfEncode + QStringList{out}); });
+      [&] {
+        return Ffmpeg(QStringList{"-i", Input()} + kFfEncode + QStringList{out});
+      });
 }
 
 void BM_Watermark(benchmark::State& state) {
@@ -188,14 +191,19 @@ void BM_Watermark(benchmark::State& state) {
   const QString out = Work().filePath("mark.mp4");
   Pairs(
       state, [&] { return Encode(Input(), {}, out, kEncode, MakeVideoHook(*layers)); },
-      [&] { return Ffmpeg(QStringList{"-i", Input(), "-filter_complex", FfFilters()} + kFfEncode + QStringList{out}); });
+      [&] {
+        return Ffmpeg(QStringList{"-i", Input(), "-filter_complex", FfFilters()} + kFfEncode +
+                      QStringList{out});
+      });
   ResetEffects();
 }
 
 void BM_NullPlain(benchmark::State& state) {
   Pairs(
       state, [&] { return Encode(Input(), {}, "-", " -f null"); },
-      [&] { return Ffmpeg({"-i", Input(), "-f", "null", "-"}); });
+      [&] {
+        return Ffmpeg({"-i", Input(), "-f", "null", "-"});
+      });
 }
 
 void BM_NullWatermark(benchmark::State& state) {
@@ -203,7 +211,9 @@ void BM_NullWatermark(benchmark::State& state) {
   SetEffects();
   Pairs(
       state, [&] { return Encode(Input(), {}, "-", " -f null", MakeVideoHook(*layers)); },
-      [&] { return Ffmpeg({"-i", Input(), "-filter_complex", FfFilters(), "-f", "null", "-"}); });
+      [&] {
+        return Ffmpeg({"-i", Input(), "-filter_complex", FfFilters(), "-f", "null", "-"});
+      });
   ResetEffects();
 }
 
@@ -211,7 +221,9 @@ void BM_StreamCopy(benchmark::State& state) {
   const QString out = Work().filePath("copy.mp4");
   Pairs(
       state, [&] { return Encode(Input(), {}, out, " -c:v copy -c:a copy"); },
-      [&] { return Ffmpeg({"-i", Input(), "-c", "copy", out}); });
+      [&] {
+        return Ffmpeg({"-i", Input(), "-c", "copy", out});
+      });
 }
 
 BENCHMARK(BM_PlainReencode)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);

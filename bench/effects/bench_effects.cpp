@@ -49,9 +49,13 @@ void RunFilter(benchmark::State& state, const std::function<void(TFastBMP&)>& fi
 EffectRandom benchRng(5);
 BENCHMARK_CAPTURE(RunFilter, MirrorH, [](TFastBMP& b) { MirrorH(b); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, FlipV, [](TFastBMP& b) { FlipV(b); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Brightness60, [](TFastBMP& b) { Brightness(b, 60); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Brightness60, [](TFastBMP& b) {
+  Brightness(b, 60);
+})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Contrast60, [](TFastBMP& b) { Contrast(b, 60); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Saturation100, [](TFastBMP& b) { Saturation(b, 355); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Saturation100, [](TFastBMP& b) {
+  Saturation(b, 355);
+})->Unit(benchmark::kMillisecond);
 // The filters with vector kernels, on each narrower kernel level (0 is the plain code) for
 // comparison with the widest one above; levels the processor lacks are skipped.
 void RunAtLevel(benchmark::State& state, int level, const std::function<void(TFastBMP&)>& filter) {
@@ -63,9 +67,9 @@ void RunAtLevel(benchmark::State& state, int level, const std::function<void(TFa
   }
   SetFrameFilterKernelLevel(saved);
 }
-#define SW_LEVELS(name, call)                                                                    \
-  BENCHMARK_CAPTURE(RunAtLevel, name##_L0, 0, call)->Unit(benchmark::kMillisecond);              \
-  BENCHMARK_CAPTURE(RunAtLevel, name##_L1, 1, call)->Unit(benchmark::kMillisecond);              \
+#define SW_LEVELS(name, call)                                                       \
+  BENCHMARK_CAPTURE(RunAtLevel, name##_L0, 0, call)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(RunAtLevel, name##_L1, 1, call)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(RunAtLevel, name##_L2, 2, call)->Unit(benchmark::kMillisecond);
 SW_LEVELS(MirrorH, [](TFastBMP& b) { MirrorH(b); })
 SW_LEVELS(Brightness60, [](TFastBMP& b) { Brightness(b, 60); })
@@ -76,7 +80,9 @@ BENCHMARK_CAPTURE(RunFilter, Mosaic16, [](TFastBMP& b) { Mosaic(b, 16, 16); })->
 BENCHMARK_CAPTURE(RunFilter, Blur3, [](TFastBMP& b) { Blur(b, 3); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Sharpen2, [](TFastBMP& b) { Sharpen(b, 2); })->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Emboss, [](TFastBMP& b) { Emboss(b); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Noise40, [](TFastBMP& b) { Noise(b, 40, benchRng); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Noise40, [](TFastBMP& b) {
+  Noise(b, 40, benchRng);
+})->Unit(benchmark::kMillisecond);
 
 // The whole per-frame application on a 32-bit frame, conversions included.
 void RunApply(benchmark::State& state, const TEffectValues& values, bool texture) {

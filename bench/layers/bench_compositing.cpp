@@ -117,7 +117,8 @@ void BM_TileFill(benchmark::State& state) {
 // The minimum next to the median: on a shared machine it is the steadier of the two.
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics("min",
+                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 // Keeps the median of every benchmark for the summary.
@@ -126,8 +127,9 @@ class MedianCollector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "median" || r.aggregate_name == "min"))
-        (r.aggregate_name == "min" ? minima : medians)[r.run_name.function_name +
-                                                       (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
+        (r.aggregate_name == "min"
+             ? minima
+             : medians)[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] =
             r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }

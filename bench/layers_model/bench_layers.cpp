@@ -76,7 +76,7 @@ void BM_ShapesEllipseAndArrow(benchmark::State& st) {
   ellipse.State.LineWidth = 4;
   ellipse.State.Opacity = 200;
   TSignLayer arrow(kShapePolyline);
-  arrow.State.Points = {MakeFixedPoint(100, 900), MakeFixedPoint(400, 800), MakeFixedPoint(700, 950),
+  arrow.State.Points = {MakeFixedPoint(100, 900),  MakeFixedPoint(400, 800),  MakeFixedPoint(700, 950),
                         MakeFixedPoint(1000, 700), MakeFixedPoint(1300, 900), MakeFixedPoint(1700, 600)};
   arrow.State.Arrow = 1;
   arrow.State.ArrowSize = 20;
@@ -94,7 +94,13 @@ void BM_ShapesEllipseAndArrow(benchmark::State& st) {
 BENCHMARK(BM_PicturePlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PictureRotated30)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PictureTiled)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PictureTiledRotated30)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ShapesEllipseAndArrow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PictureTiledRotated30)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShapesEllipseAndArrow)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -63,7 +63,8 @@ void BM_Play1080p(benchmark::State& state) {
     if (!ended) state.SkipWithError("playback did not reach the end");
     state.counters["shown"] = double(st.Shown);
     state.counters["dropped"] = double(st.Dropped);
-    state.counters["dropped_pct"] = st.Shown + st.Dropped > 0 ? 100.0 * st.Dropped / double(st.Shown + st.Dropped) : 0;
+    state.counters["dropped_pct"] =
+        st.Shown + st.Dropped > 0 ? 100.0 * st.Dropped / double(st.Shown + st.Dropped) : 0;
     state.counters["cpu_s"] = cpu;
   }
 }

@@ -20,8 +20,8 @@ class QTimer;
 
 // One task ready to be queued.
 struct TQueuedTask {
-  TInputOptions Input;   // Input.FileName is the entry's full path
-  TOutputOptions Output; // Output.FileName is the output file
+  TInputOptions Input;    // Input.FileName is the entry's full path
+  TOutputOptions Output;  // Output.FileName is the output file
 };
 
 // What happened to one queued task.
@@ -35,9 +35,9 @@ struct TTaskOutcome {
 
 // Progress as the two gauges and the clip line show it.
 struct TRunProgress {
-  QString ClipLine;            // "Current Clip [i/n]: " + shortened output name
-  std::optional<int> Clip;     // percent of the current clip; empty when the task's length is unknown
-  int Run = 0;                 // percent of the whole run
+  QString ClipLine;         // "Current Clip [i/n]: " + shortened output name
+  std::optional<int> Clip;  // percent of the current clip; empty when the task's length is unknown
+  int Run = 0;              // percent of the whole run
 };
 
 class TBatchView {

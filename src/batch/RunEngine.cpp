@@ -23,15 +23,33 @@ int TEncoderEngine::AddTask(const QString& inputFileName, const TInputOptions& o
 int TEncoderEngine::SetOutput(int taskIndex, const QString& outputFileName, const TOutputOptions& options) {
   return encoder_.SetOutput(taskIndex, outputFileName, options);
 }
-QString TEncoderEngine::LastError() const { return encoder_.LastError(); }
-bool TEncoderEngine::StartTask() { return encoder_.StartTask(1); }
-void TEncoderEngine::Pause() { encoder_.Pause(); }
-void TEncoderEngine::Resume() { encoder_.Resume(); }
-void TEncoderEngine::Stop(bool wait) { encoder_.Stop(wait); }
-void TEncoderEngine::ClearTasks() { encoder_.ClearTasks(); }
-bool TEncoderEngine::Working() const { return encoder_.Working(); }
-int TEncoderEngine::TaskCount() const { return encoder_.TaskCount(); }
-void TEncoderEngine::SetThreadPriority(int priority) { encoder_.SetThreadPriority(priority); }
+QString TEncoderEngine::LastError() const {
+  return encoder_.LastError();
+}
+bool TEncoderEngine::StartTask() {
+  return encoder_.StartTask(1);
+}
+void TEncoderEngine::Pause() {
+  encoder_.Pause();
+}
+void TEncoderEngine::Resume() {
+  encoder_.Resume();
+}
+void TEncoderEngine::Stop(bool wait) {
+  encoder_.Stop(wait);
+}
+void TEncoderEngine::ClearTasks() {
+  encoder_.ClearTasks();
+}
+bool TEncoderEngine::Working() const {
+  return encoder_.Working();
+}
+int TEncoderEngine::TaskCount() const {
+  return encoder_.TaskCount();
+}
+void TEncoderEngine::SetThreadPriority(int priority) {
+  encoder_.SetThreadPriority(priority);
+}
 void TEncoderEngine::SetVideoHook(std::function<void(TVideoHookInfo&)> hook) {
   encoder_.OnVideoInputHook = std::move(hook);
 }

@@ -9,7 +9,9 @@ namespace RunMath {
 namespace {
 constexpr int kClipLineLimit = 63;
 // Rounds half to even, as the progress figures always have.
-int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+int64_t RoundEven(double v) {
+  return static_cast<int64_t>(std::nearbyint(v));
+}
 }  // namespace
 
 std::optional<int> ClipPercent(int64_t positionUs, int64_t totalUs) {
@@ -39,13 +41,18 @@ QString ClipLine(int taskIndex, int taskCount, const QString& outputFileName) {
          ShortenPath(outputFileName, kClipLineLimit);
 }
 
-QString InitialClipLine(int entryCount) { return QStringLiteral("Current Clip [1/%1]: ").arg(entryCount); }
+QString InitialClipLine(int entryCount) {
+  return QStringLiteral("Current Clip [1/%1]: ").arg(entryCount);
+}
 
-int QueueGauge(int i, int n) { return n > 0 ? i * (100 / n) : 0; }
+int QueueGauge(int i, int n) {
+  return n > 0 ? i * (100 / n) : 0;
+}
 
 QString StripTitle(QString name) {
   const QString mark = QStringLiteral("_Title");
-  for (qsizetype pos = name.indexOf(mark); pos >= 0; pos = name.indexOf(mark)) name.remove(0, pos + mark.size());
+  for (qsizetype pos = name.indexOf(mark); pos >= 0; pos = name.indexOf(mark))
+    name.remove(0, pos + mark.size());
   return name;
 }
 

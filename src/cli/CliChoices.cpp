@@ -10,9 +10,9 @@ namespace cli {
 
 namespace {
 
-const QStringList kValueChoices = {"--format",     "--resolution",  "--video-bitrate", "--video-encoder",
-                                   "--frame-rate", "--aspect",      "--norm",          "--channels",
-                                   "--audio-bitrate", "--audio-encoder", "--sample-rate", "--volume",
+const QStringList kValueChoices = {"--format",        "--resolution",    "--video-bitrate", "--video-encoder",
+                                   "--frame-rate",    "--aspect",        "--norm",          "--channels",
+                                   "--audio-bitrate", "--audio-encoder", "--sample-rate",   "--volume",
                                    "--to-folder"};
 const QStringList kFlagChoices = {"--vbr", "--no-subtitle", "--original-folder"};
 
@@ -34,7 +34,8 @@ const std::vector<ListChoice>& ListChoices() {
        &TOutputChoices::FrameRate},
       {"--aspect", [](const TOutputChoices&) -> const QStringList& { return AspectRatioItems(); },
        &TOutputChoices::AspectRatio},
-      {"--norm", [](const TOutputChoices&) -> const QStringList& { return NormItems(); }, &TOutputChoices::Norm},
+      {"--norm", [](const TOutputChoices&) -> const QStringList& { return NormItems(); },
+       &TOutputChoices::Norm},
       {"--channels", [](const TOutputChoices&) -> const QStringList& { return AudioChannelItems(); },
        &TOutputChoices::AudioChannels},
       {"--audio-bitrate", [](const TOutputChoices&) -> const QStringList& { return AudioBitrateItems(); },
@@ -119,7 +120,8 @@ bool ProjectChoices(const QJsonObject& projectOutput, TOutputChoices& out, QStri
   return true;
 }
 
-bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out, QString& error) {
+bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out,
+                    QString& error) {
   TOutputChoices c = base;
   // The format first: choosing it resets the encoder and resolution lists.
   for (const auto& [option, v] : line.Choices) {
@@ -162,7 +164,8 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
 QJsonObject ChoiceListsJson(const TOutputChoices& choices) {
   QJsonObject o;
   o[QStringLiteral("--format")] = QJsonArray::fromStringList(FormatItems());
-  for (const ListChoice& l : ListChoices()) o[QString::fromLatin1(l.option)] = QJsonArray::fromStringList(l.items(choices));
+  for (const ListChoice& l : ListChoices())
+    o[QString::fromLatin1(l.option)] = QJsonArray::fromStringList(l.items(choices));
   return o;
 }
 

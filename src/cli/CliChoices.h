@@ -36,7 +36,8 @@ bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& o
 bool ProjectChoices(const QJsonObject& projectOutput, TOutputChoices& out, QString& error);
 // The command line over base (the format first, so that the other choices land in the format's
 // lists). False with a message naming the option when a value is not an item of its list.
-bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out, QString& error);
+bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out,
+                    QString& error);
 
 // Every list as JSON for the given choices (the format's own encoder and resolution lists).
 QJsonObject ChoiceListsJson(const TOutputChoices& choices);

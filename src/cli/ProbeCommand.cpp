@@ -80,8 +80,8 @@ int Probe(const QStringList& args) {
       const TList_item& it = list.Item(index);
       o = ItemJson(it);
       if (!thumbDir.isEmpty() && !it.Thumbnail.isNull()) {
-        const QString file =
-            QDir(thumbDir).filePath(QStringLiteral("%1_%2.png").arg(index + 1).arg(QFileInfo(name).completeBaseName()));
+        const QString file = QDir(thumbDir).filePath(
+            QStringLiteral("%1_%2.png").arg(index + 1).arg(QFileInfo(name).completeBaseName()));
         if (it.Thumbnail.save(file, "PNG"))
           o[QStringLiteral("Thumbnail")] = file;
         else

@@ -64,11 +64,13 @@ int Render(const QStringList& args) {
   QImage frame;
   int64_t timeUs = std::llround(line.AtSeconds * 1e6);
   if (!line.Size.isEmpty()) {
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(line.Size);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(line.Size);
     const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
     const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
-      return UsageError(QStringLiteral("--size needs WxH with sides from 1 to %1, not '%2'").arg(kMaxSide).arg(line.Size));
+      return UsageError(
+          QStringLiteral("--size needs WxH with sides from 1 to %1, not '%2'").arg(kMaxSide).arg(line.Size));
     frame = QImage(w, h, QImage::Format_RGB32);
     if (frame.isNull()) {
       PrintMessage(QStringLiteral("Not enough memory for a %1 frame.").arg(line.Size));

@@ -29,7 +29,9 @@ namespace cli {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
-void OnInterrupt(int) { g_interrupted = true; }
+void OnInterrupt(int) {
+  g_interrupted = true;
+}
 
 struct StderrListView : TFileListView {
   void ShowTips(const QString& text) override { PrintMessage(text); }
@@ -144,7 +146,8 @@ class StderrRunView : public TBatchView {
     PrintMessage(text);
   }
   int count_;
-  QString line_, elapsed_ = QStringLiteral("00:00:00"), remaining_ = QString::fromLatin1(RunMath::kUnknownTime);
+  QString line_, elapsed_ = QStringLiteral("00:00:00"),
+                 remaining_ = QString::fromLatin1(RunMath::kUnknownTime);
   int clip_ = 0, run_ = 0;
   bool drawn_ = false, done_ = false;
 };

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   args.removeFirst();
   if (args.isEmpty()) return cli::UsageError(QStringLiteral("no command given"));
   const QString command = args.takeFirst();
-  if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+  if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+      command == QLatin1String("help")) {
     const QByteArray help = cli::HelpText().toUtf8();
     std::fwrite(help.constData(), 1, static_cast<size_t>(help.size()), stdout);
     return cli::kOk;

@@ -44,11 +44,23 @@ const std::array<TEffectInfo, kEffectCount> kEffectInfos = {{
 
 namespace {
 
-std::atomic<int32_t>* const kSettings[kEffectCount] = {&EffMirror,  &EffFlip,    &EffBrightness, &EffContrast,
-                                                       &EffSaturation, &EffMosaic, &EffBlur,       &EffSharpen,
-                                                       &EffEmboss,  &EffNoise,   &EffOldFilm};
+std::atomic<int32_t>* const kSettings[kEffectCount] = {
+    &EffMirror, &EffFlip,    &EffBrightness, &EffContrast, &EffSaturation, &EffMosaic,
+    &EffBlur,   &EffSharpen, &EffEmboss,     &EffNoise,    &EffOldFilm};
 
-enum Slot { kMirror, kFlip, kBrightness, kContrast, kSaturation, kMosaic, kBlur, kSharpen, kEmboss, kNoise, kOldFilm };
+enum Slot {
+  kMirror,
+  kFlip,
+  kBrightness,
+  kContrast,
+  kSaturation,
+  kMosaic,
+  kBlur,
+  kSharpen,
+  kEmboss,
+  kNoise,
+  kOldFilm
+};
 
 int32_t ClampSetting(int index, int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, kEffectInfos[index].Min, kEffectInfos[index].Max));
@@ -189,7 +201,8 @@ bool OpenFilmTexture(const QString& fileName, const QString& formatName, QString
   s.textureTime = -1;
   auto probe = std::make_unique<TFFDecoder>();
   if (!probe->LoadFile(fileName, formatName)) {
-    if (error) *error = QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
+    if (error)
+      *error = QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
     s.FAVProbe.reset();
     return false;
   }
@@ -247,7 +260,9 @@ std::vector<TOLDLine> ScratchLines() {
   return s.lines;
 }
 
-bool EffectsBusy() { return busyCount.load() > 0; }
+bool EffectsBusy() {
+  return busyCount.load() > 0;
+}
 
 bool ApplyEffects(QImage& frame, int show, QImage* view) {
   if (frame.isNull() || insideApply) return false;
@@ -297,7 +312,8 @@ bool EffectsFromJson(const QJsonObject& object, QString* error) {
     const QJsonValue value = object.value(QLatin1String(kEffectInfos[i].Name));
     if (value.isUndefined()) continue;
     if (!value.isDouble() || !std::isfinite(value.toDouble())) {
-      if (error) *error = QStringLiteral("The effect setting \"%1\" is not a number.").arg(kEffectInfos[i].Name);
+      if (error)
+        *error = QStringLiteral("The effect setting \"%1\" is not a number.").arg(kEffectInfos[i].Name);
       return false;
     }
     v[i] = ClampSetting(i, std::llround(std::clamp(value.toDouble(), -1e9, 1e9)));

@@ -19,7 +19,9 @@
 
 namespace {
 
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Clamp255(int v) {
+  return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // Applies a 256-entry table to every pixel byte (padding untouched).
 void ApplyTable(TFastBMP& bmp, const std::array<uint8_t, 256>& table) {
@@ -30,7 +32,9 @@ void ApplyTable(TFastBMP& bmp, const std::array<uint8_t, 256>& table) {
   }
 }
 
-inline int ClampIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+inline int ClampIndex(int v, int hi) {
+  return v < 0 ? 0 : (v > hi ? hi : v);
+}
 
 }  // namespace
 
@@ -43,9 +47,9 @@ constexpr int kSaturationVectorMax = 32512;
 
 int SupportedLevel() {
   static const int level = CpuHasAvx512bw() && CpuHasAvx512vbmi() ? 3
-                           : CpuHasAvx2()                          ? 2
-                           : CpuHasSsse3()                         ? 1
-                                                                   : 0;
+                           : CpuHasAvx2()                         ? 2
+                           : CpuHasSsse3()                        ? 1
+                                                                  : 0;
   return level;
 }
 
@@ -103,7 +107,9 @@ constexpr bool Used(const Masks& k, int r, int s) {
 #pragma GCC push_options
 #pragma GCC target("ssse3")
 
-inline __m128i Mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+inline __m128i Mask(const uint8_t* m) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+}
 
 // out[r] = OR over s of shuffle(in[s], masks[r][s]), unused masks left out at compile time.
 template <const Masks& K, int R, int S>
@@ -124,8 +130,12 @@ inline void Shuffle3(const __m128i in[3], __m128i out[3]) {
   out[2] = Out<K, 2>(in);
 }
 
-inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store16(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Reverses whole 16-pixel blocks from both ends towards the middle; returns the first pixel
 // and one past the last pixel of the middle part still to be mirrored.
@@ -135,14 +145,14 @@ std::pair<int, int> MirrorRowSsse3(uint8_t* row, int w) {
     uint8_t* left = row + l * 3;
     uint8_t* right = row + (r - 16) * 3;
     __m128i a[3], b[3], ra[3], rb[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       a[i] = Load16(left + 16 * i);
       b[i] = Load16(right + 16 * i);
     }
     Shuffle3<kReverse>(a, ra);
     Shuffle3<kReverse>(b, rb);
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       Store16(left + 16 * i, rb[i]);
       Store16(right + 16 * i, ra[i]);
@@ -188,7 +198,8 @@ int ContrastSsse3(uint8_t* p, int n, int a) {
     const __m128i u = _mm_packus_epi16(lo, hi);
     // Values below 127 move down for positive a, up for negative a; the rest the other way.
     const __m128i down = _mm_xor_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v), flip);
-    Store16(p + i, _mm_or_si128(_mm_and_si128(down, _mm_subs_epu8(v, u)), _mm_andnot_si128(down, _mm_adds_epu8(v, u))));
+    Store16(p + i, _mm_or_si128(_mm_and_si128(down, _mm_subs_epu8(v, u)),
+                                _mm_andnot_si128(down, _mm_adds_epu8(v, u))));
   }
   return i;
 }
@@ -206,20 +217,21 @@ int SaturationSsse3(uint8_t* row, int w, int k) {
   for (; x + 16 <= w; x += 16) {
     uint8_t* p = row + x * 3;
     __m128i in[3], plane[3], out[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load16(p + 16 * i);
     Shuffle3<kPlane>(in, plane);
     // Even pixels in the low bytes of the 16-bit lanes, odd pixels in the high bytes: masks and
     // shifts split and join them, which keeps the shuffle unit free for the planes.
-    const __m128i sumE = _mm_add_epi16(_mm_add_epi16(_mm_and_si128(plane[0], lowByte), _mm_and_si128(plane[1], lowByte)),
-                                       _mm_and_si128(plane[2], lowByte));
-    const __m128i sumO = _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(plane[0], 8), _mm_srli_epi16(plane[1], 8)),
-                                       _mm_srli_epi16(plane[2], 8));
+    const __m128i sumE =
+        _mm_add_epi16(_mm_add_epi16(_mm_and_si128(plane[0], lowByte), _mm_and_si128(plane[1], lowByte)),
+                      _mm_and_si128(plane[2], lowByte));
+    const __m128i sumO = _mm_add_epi16(
+        _mm_add_epi16(_mm_srli_epi16(plane[0], 8), _mm_srli_epi16(plane[1], 8)), _mm_srli_epi16(plane[2], 8));
     const __m128i qE = _mm_srli_epi16(_mm_mulhi_epu16(sumE, third), 1);
     const __m128i qO = _mm_srli_epi16(_mm_mulhi_epu16(sumO, third), 1);
     const __m128i gE = _mm_sub_epi16(qE, _mm_mulhi_epu16(_mm_slli_epi16(qE, 8), kk));
     const __m128i gO = _mm_sub_epi16(qO, _mm_mulhi_epu16(_mm_slli_epi16(qO, 8), kk));
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m128i e = _mm_add_epi16(gE, _mm_mulhi_epu16(_mm_slli_epi16(plane[c], 8), kk));
       __m128i o = _mm_add_epi16(gO, _mm_mulhi_epu16(_mm_andnot_si128(lowByte, plane[c]), kk));
@@ -228,7 +240,7 @@ int SaturationSsse3(uint8_t* row, int w, int k) {
       plane[c] = _mm_or_si128(e, _mm_slli_epi16(o, 8));
     }
     Shuffle3<kInterleave>(plane, out);
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store16(p + 16 * i, out[i]);
   }
   return x;
@@ -254,7 +266,8 @@ inline __m256i TermW(__m256i v) {
 }
 template <const Masks& K, int R>
 inline __m256i OutW(const __m256i in[3]) {
-  return _mm256_or_si256(_mm256_or_si256(TermW<K, R, 0>(in[0]), TermW<K, R, 1>(in[1])), TermW<K, R, 2>(in[2]));
+  return _mm256_or_si256(_mm256_or_si256(TermW<K, R, 0>(in[0]), TermW<K, R, 1>(in[1])),
+                         TermW<K, R, 2>(in[2]));
 }
 template <const Masks& K>
 inline void Shuffle3W(const __m256i in[3], __m256i out[3]) {
@@ -265,15 +278,20 @@ inline void Shuffle3W(const __m256i in[3], __m256i out[3]) {
 
 // Low lane from lo, high lane from hi (16 bytes each).
 inline __m256i Load2(const uint8_t* lo, const uint8_t* hi) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 inline void Store2(uint8_t* lo, uint8_t* hi, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_castsi256_si128(v));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
 }
-inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Store32(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 std::pair<int, int> MirrorRowAvx2(uint8_t* row, int w) {
   int l = 0, r = w;
@@ -281,10 +299,10 @@ std::pair<int, int> MirrorRowAvx2(uint8_t* row, int w) {
     uint8_t* left = row + l * 3;
     uint8_t* right = row + (r - 16) * 3;
     __m256i in[3], out[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load2(left + 16 * i, right + 16 * i);
     Shuffle3W<kReverse>(in, out);
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store2(right + 16 * i, left + 16 * i, out[i]);
     l += 16;
     r -= 16;
@@ -335,19 +353,20 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
   for (; x + 32 <= w; x += 32) {
     uint8_t* p = row + x * 3;
     __m256i in[3], plane[3], out[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = Load2(p + 16 * i, p + 48 + 16 * i);
     Shuffle3W<kPlane>(in, plane);
     const __m256i sumE = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_and_si256(plane[0], lowByte), _mm256_and_si256(plane[1], lowByte)),
         _mm256_and_si256(plane[2], lowByte));
-    const __m256i sumO = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_srli_epi16(plane[0], 8), _mm256_srli_epi16(plane[1], 8)), _mm256_srli_epi16(plane[2], 8));
+    const __m256i sumO =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(plane[0], 8), _mm256_srli_epi16(plane[1], 8)),
+                         _mm256_srli_epi16(plane[2], 8));
     const __m256i qE = _mm256_srli_epi16(_mm256_mulhi_epu16(sumE, third), 1);
     const __m256i qO = _mm256_srli_epi16(_mm256_mulhi_epu16(sumO, third), 1);
     const __m256i gE = _mm256_sub_epi16(qE, _mm256_mulhi_epu16(_mm256_slli_epi16(qE, 8), kk));
     const __m256i gO = _mm256_sub_epi16(qO, _mm256_mulhi_epu16(_mm256_slli_epi16(qO, 8), kk));
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m256i e = _mm256_add_epi16(gE, _mm256_mulhi_epu16(_mm256_slli_epi16(plane[c], 8), kk));
       __m256i o = _mm256_add_epi16(gO, _mm256_mulhi_epu16(_mm256_andnot_si256(lowByte, plane[c]), kk));
@@ -356,7 +375,7 @@ int SaturationAvx2(uint8_t* row, int w, int k) {
       plane[c] = _mm256_or_si256(e, _mm256_slli_epi16(o, 8));
     }
     Shuffle3W<kInterleave>(plane, out);
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) Store2(p + 16 * i, p + 48 + 16 * i, out[i]);
   }
   return x;
@@ -372,12 +391,12 @@ int SplitBlurMiddleAvx2(uint8_t* __restrict row, const uint8_t* __restrict up, c
   for (; i + 32 <= i1; i += 32) {
     const __m256i a = Load32(dn + i + dd), b = Load32(up + i + dd);
     const __m256i c = Load32(dn + i - dd), d = Load32(up + i - dd);
-    const __m256i lo = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
-        _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
-        _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+                         _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
     Store32(row + i, _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2)));
   }
   return i;
@@ -397,7 +416,7 @@ struct WideMasks {
 // Planes: plane c byte j is byte 3j + c of the 192.
 constexpr WideMasks MakeWidePlaneMasks() {
   WideMasks k{};
-  #pragma GCC unroll 3
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < 64; ++j) {
       const int g = 3 * j + c;
@@ -410,7 +429,7 @@ constexpr WideMasks MakeWidePlaneMasks() {
 // Interleave: output register r byte j is byte g = 64r + j, pixel g / 3 of plane g % 3.
 constexpr WideMasks MakeWideInterleaveMasks() {
   WideMasks k{};
-  #pragma GCC unroll 3
+#pragma GCC unroll 3
   for (int r = 0; r < 3; ++r)
     for (int j = 0; j < 64; ++j) {
       const int g = 64 * r + j, c = g % 3, px = g / 3;
@@ -427,7 +446,7 @@ constexpr WideMasks kWideInterleave = MakeWideInterleaveMasks();
 #pragma GCC target("avx512f,avx512bw,avx512vbmi")
 
 inline void Permute3(const __m512i in[3], __m512i out[3], const WideMasks& k) {
-  #pragma GCC unroll 3
+#pragma GCC unroll 3
   for (int r = 0; r < 3; ++r) {
     const __m512i two = _mm512_permutex2var_epi8(in[0], _mm512_load_si512(k.pair[r]), in[1]);
     out[r] = _mm512_mask_permutexvar_epi8(two, k.fromThird[r], _mm512_load_si512(k.third[r]), in[2]);
@@ -444,19 +463,20 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
   for (; x + 64 <= w; x += 64) {
     uint8_t* p = row + x * 3;
     __m512i in[3], plane[3], out[3];
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) in[i] = _mm512_loadu_si512(p + 64 * i);
     Permute3(in, plane, kWidePlane);
     const __m512i sumE = _mm512_add_epi16(
         _mm512_add_epi16(_mm512_and_si512(plane[0], lowByte), _mm512_and_si512(plane[1], lowByte)),
         _mm512_and_si512(plane[2], lowByte));
-    const __m512i sumO = _mm512_add_epi16(
-        _mm512_add_epi16(_mm512_srli_epi16(plane[0], 8), _mm512_srli_epi16(plane[1], 8)), _mm512_srli_epi16(plane[2], 8));
+    const __m512i sumO =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_srli_epi16(plane[0], 8), _mm512_srli_epi16(plane[1], 8)),
+                         _mm512_srli_epi16(plane[2], 8));
     const __m512i qE = _mm512_srli_epi16(_mm512_mulhi_epu16(sumE, third), 1);
     const __m512i qO = _mm512_srli_epi16(_mm512_mulhi_epu16(sumO, third), 1);
     const __m512i gE = _mm512_sub_epi16(qE, _mm512_mulhi_epu16(_mm512_slli_epi16(qE, 8), kk));
     const __m512i gO = _mm512_sub_epi16(qO, _mm512_mulhi_epu16(_mm512_slli_epi16(qO, 8), kk));
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       __m512i e = _mm512_add_epi16(gE, _mm512_mulhi_epu16(_mm512_slli_epi16(plane[c], 8), kk));
       __m512i o = _mm512_add_epi16(gO, _mm512_mulhi_epu16(_mm512_and_si512(plane[c], highByte), kk));
@@ -465,7 +485,7 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
       plane[c] = _mm512_or_si512(e, _mm512_slli_epi16(o, 8));
     }
     Permute3(plane, out, kWideInterleave);
-    #pragma GCC unroll 3
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) _mm512_storeu_si512(p + 64 * i, out[i]);
   }
   return x;
@@ -475,17 +495,23 @@ int SaturationAvx512(uint8_t* row, int w, int k) {
 
 #else
 
-int SupportedLevel() { return 0; }
+int SupportedLevel() {
+  return 0;
+}
 
 #endif
 
 std::atomic<int> gKernelLevel{SupportedLevel()};
 
-inline int Level() { return gKernelLevel.load(std::memory_order_relaxed); }
+inline int Level() {
+  return gKernelLevel.load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
-int FrameFilterKernelLevel() { return gKernelLevel.load(); }
+int FrameFilterKernelLevel() {
+  return gKernelLevel.load();
+}
 
 int SetFrameFilterKernelLevel(int level) {
   gKernelLevel.store(std::clamp(level, 0, SupportedLevel()));
@@ -549,7 +575,8 @@ void Brightness(TFastBMP& bmp, int a) {
     if (a > 0) {
       for (int i = start; i < bytes; ++i) {
         const uint16_t v = p[i];
-        p[i] = static_cast<uint8_t>(v + static_cast<uint16_t>(static_cast<uint16_t>(m * static_cast<uint16_t>(255 - v)) >> 8));
+        p[i] = static_cast<uint8_t>(
+            v + static_cast<uint16_t>(static_cast<uint16_t>(m * static_cast<uint16_t>(255 - v)) >> 8));
       }
     } else {
       for (int i = start; i < bytes; ++i) {
@@ -711,7 +738,9 @@ void Blur(TFastBMP& bmp, int n) {
 
 namespace {
 
-inline uint8_t SharpenValue(int c, int s) { return static_cast<uint8_t>(Clamp255((256 * c - 16 * s) / 128)); }
+inline uint8_t SharpenValue(int c, int s) {
+  return static_cast<uint8_t>(Clamp255((256 * c - 16 * s) / 128));
+}
 
 void SharpenRowPlain(TFastBMP& bmp, int y, int d) {
   const int w = bmp.Width(), h = bmp.Height();
@@ -748,9 +777,7 @@ void Sharpen(TFastBMP& bmp, int d) {
     const uint8_t* __restrict dn = bmp.Row(yd);
     uint8_t* row = bmp.Row(y);
     int* __restrict sum = rest.data();
-    auto side = [&](int i, int l, int r) {
-      sum[i] = up[l] + up[i] + up[r] + dn[l] + dn[i] + dn[r] + row[r];
-    };
+    auto side = [&](int i, int l, int r) { sum[i] = up[l] + up[i] + up[r] + dn[l] + dn[i] + dn[r] + row[r]; };
     const int mid0 = std::min(dd, bytes), mid1 = std::max(mid0, bytes - dd);
     for (int i = 0; i < mid0; ++i) side(i, i % 3, std::min(i + dd, last + i % 3));
     for (int i = mid0; i < mid1; ++i)
@@ -773,7 +800,8 @@ void Emboss(TFastBMP& bmp) {
     uint8_t* __restrict row = bmp.Row(y);
     const uint8_t* __restrict next = bmp.Row(y + 1);
     for (int i = 0; i + 3 < bytes; ++i) row[i] = static_cast<uint8_t>((row[i] + 255 - next[i + 3]) >> 1);
-    for (int i = std::max(0, bytes - 3); i < bytes; ++i) row[i] = static_cast<uint8_t>((row[i] + 255 - next[i]) >> 1);
+    for (int i = std::max(0, bytes - 3); i < bytes; ++i)
+      row[i] = static_cast<uint8_t>((row[i] + 255 - next[i]) >> 1);
   }
   for (int y = std::max(0, h - 2); y < h; ++y) {
     uint8_t* row = bmp.Row(y);

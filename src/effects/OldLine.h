@@ -9,12 +9,12 @@ class EffectRandom;
 // then moves on by Step pixels, until its life runs out.
 class TOLDLine {
  public:
-  uint8_t Finished = 0;  // 1 once Life has run out
-  int32_t Life = 0;      // frames left
-  double X = 0.0;        // pixels from the left
-  double Step = 0.0;     // pixels per frame
-  uint32_t Color = 0;    // 0x00BBGGRR
-  int32_t WidthHint = 1; // 1..3, kept but not used for drawing
+  uint8_t Finished = 0;   // 1 once Life has run out
+  int32_t Life = 0;       // frames left
+  double X = 0.0;         // pixels from the left
+  double Step = 0.0;      // pixels per frame
+  uint32_t Color = 0;     // 0x00BBGGRR
+  int32_t WidthHint = 1;  // 1..3, kept but not used for drawing
 
   // Draws a 1-pixel line at column round(X) over the whole height (nothing when that column lies
   // outside the bitmap), then X += Step, Life -= 1, and Finished is set when Life <= 0.

@@ -28,9 +28,10 @@ QString TAddResult::DuplicateMessage() const {
 }
 
 QString TFileList::UnrecognisedMessage(int count, const QString& report) {
-  if (count == 1) return QStringLiteral("Stampwise does not recognizing file: ") + QStringLiteral("1") + report;
-  return QStringLiteral("Stampwise does not recognizing files (") + QString::number(count) + QStringLiteral("):") +
-         report;
+  if (count == 1)
+    return QStringLiteral("Stampwise does not recognizing file: ") + QStringLiteral("1") + report;
+  return QStringLiteral("Stampwise does not recognizing files (") + QString::number(count) +
+         QStringLiteral("):") + report;
 }
 
 QString TFileList::DuplicateMessage(int count, const QString& report) {
@@ -46,7 +47,9 @@ TFileList::TFileList(TFFDecoder& decoder, TFileListView* view)
     : TFileList([&decoder](const QString& path, TList_item& item) { return ProbeFile(decoder, path, item); },
                 view) {}
 
-QString TFileList::DisplayNameOf(const QString& fullPath) { return ShortenPath(fullPath, kDisplayNameLimit); }
+QString TFileList::DisplayNameOf(const QString& fullPath) {
+  return ShortenPath(fullPath, kDisplayNameLimit);
+}
 
 bool TFileList::Contains(const QString& fullPath) const {
   for (const auto& it : items_)
@@ -123,8 +126,8 @@ TAddResult TFileList::AddFolder(const QString& folder) {
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
   const QDir dir(base);
   if (folder.isEmpty() || !dir.exists()) return r;
-  const QFileInfoList entries =
-      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  const QFileInfoList entries = dir.entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
   for (const QFileInfo& fi : entries) {
     const QString fileName = fi.fileName();
     if (fileName.startsWith(QLatin1Char('.')) || fi.isDir()) continue;

@@ -18,7 +18,9 @@ QString ValueAfter(const QString& text, const QString& label, const QString& end
   return window.mid(label.size(), end - label.size());
 }
 
-bool HasLabel(const QString& text, const QString& label) { return text.contains(label); }
+bool HasLabel(const QString& text, const QString& label) {
+  return text.contains(label);
+}
 
 namespace {
 QString FirstWord(const QString& s) {
@@ -47,7 +49,9 @@ QString VideoKbpsText(const QString& containerKbps, int64_t streamBitRate) {
   return containerKbps;
 }
 
-QString KiloText(int64_t value) { return QString::number(static_cast<double>(value) / 1000.0, 'g', 15); }
+QString KiloText(int64_t value) {
+  return QString::number(static_cast<double>(value) / 1000.0, 'g', 15);
+}
 
 QString AudioKbpsText(int64_t bitRate) {
   const QString t = KiloText(bitRate);

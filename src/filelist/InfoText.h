@@ -27,7 +27,7 @@ struct TProbeText {
   QString SizeText;        // upper-cased
   QString VideoCodec;
   QString AudioCodec;
-  QString BitrateKbps;     // container bit rate without " kb/s"; empty without the label
+  QString BitrateKbps;  // container bit rate without " kb/s"; empty without the label
 };
 TProbeText ReadProbeText(const QString& text);
 

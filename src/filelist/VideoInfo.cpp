@@ -29,7 +29,9 @@ QString FirstWord(const QString& s) {
   const qsizetype blank = s.indexOf(QLatin1Char(' '));
   return blank < 0 ? s : s.left(blank);
 }
-QString EmptyIfNegative(const QString& s) { return s.contains(QLatin1Char('-')) ? QString() : s; }
+QString EmptyIfNegative(const QString& s) {
+  return s.contains(QLatin1Char('-')) ? QString() : s;
+}
 }  // namespace
 
 TVideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::TVideoStreamInfo& video,

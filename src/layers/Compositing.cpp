@@ -154,12 +154,13 @@ inline __m128i Mode16(__m128i sv, __m128i dv) {
 
 // The 32-byte forms of the SSE2 kernels above, same arithmetic.
 inline __m256i Blend32(__m256i sv, __m256i dv, __m256i av) {
-  const __m256i lowBytes = _mm256_set1_epi16(0x00FF), highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF),
+                highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
   const __m256i dEven = _mm256_and_si256(dv, lowBytes), dOdd = _mm256_andnot_si256(lowBytes, dv);
   const __m256i pEven = _mm256_mullo_epi16(_mm256_and_si256(av, lowBytes),
                                            _mm256_sub_epi16(_mm256_and_si256(sv, lowBytes), dEven));
-  const __m256i pOdd = _mm256_mullo_epi16(_mm256_srli_epi16(av, 8),
-                                          _mm256_sub_epi16(_mm256_srli_epi16(sv, 8), _mm256_srli_epi16(dv, 8)));
+  const __m256i pOdd = _mm256_mullo_epi16(
+      _mm256_srli_epi16(av, 8), _mm256_sub_epi16(_mm256_srli_epi16(sv, 8), _mm256_srli_epi16(dv, 8)));
   const __m256i even = _mm256_and_si256(_mm256_add_epi16(_mm256_srli_epi16(pEven, 8), dEven), lowBytes);
   const __m256i odd = _mm256_and_si256(_mm256_add_epi16(pOdd, dOdd), highBytes);
   return _mm256_or_si256(even, odd);
@@ -237,7 +238,8 @@ int ModeBlendRowAvx2(uint8_t* s, const uint8_t* m, uint8_t* d, int n, int sub) {
 // a_o * s_o - a_o * d_o from two exact mulhi products of the bytes kept in place (one shift fewer
 // per operand), and even and odd halves are merged by one bitwise select.
 inline __m512i Blend64(__m512i sv, __m512i dv, __m512i av) {
-  const __m512i lowBytes = _mm512_set1_epi16(0x00FF), highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  const __m512i lowBytes = _mm512_set1_epi16(0x00FF),
+                highBytes = _mm512_set1_epi16(static_cast<short>(0xFF00));
   const __m512i dEven = _mm512_and_si512(dv, lowBytes), dOdd = _mm512_and_si512(dv, highBytes);
   const __m512i pEven = _mm512_mullo_epi16(_mm512_and_si512(av, lowBytes),
                                            _mm512_sub_epi16(_mm512_and_si512(sv, lowBytes), dEven));
@@ -245,7 +247,7 @@ inline __m512i Blend64(__m512i sv, __m512i dv, __m512i av) {
   const __m512i pOdd = _mm512_sub_epi16(_mm512_mulhi_epu16(aOdd, _mm512_and_si512(sv, highBytes)),
                                         _mm512_mulhi_epu16(aOdd, dOdd));
   const __m512i even = _mm512_add_epi16(_mm512_srli_epi16(pEven, 8), dv);  // low byte right
-  const __m512i odd = _mm512_add_epi16(pOdd, dOdd);                         // high byte right
+  const __m512i odd = _mm512_add_epi16(pOdd, dOdd);                        // high byte right
   // lowBytes ? even : odd, bit by bit.
   return _mm512_ternarylogic_epi32(lowBytes, even, odd, 0xCA);
 }
@@ -533,11 +535,12 @@ inline void SampleGathered(__m128i g00, __m128i g10, __m128i g01, __m128i g11, _
                            __m128i out[3]) {
   const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), byteMask = _mm_set1_epi32(0xFF);
   const __m128i f00 = _mm_and_si128(g00, rgb);
-  const __m128i same = _mm_and_si128(
-      _mm_and_si128(_mm_cmpeq_epi32(f00, _mm_and_si128(g10, rgb)), _mm_cmpeq_epi32(f00, _mm_and_si128(g01, rgb))),
-      _mm_cmpeq_epi32(f00, _mm_and_si128(g11, rgb)));
+  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(f00, _mm_and_si128(g10, rgb)),
+                                                   _mm_cmpeq_epi32(f00, _mm_and_si128(g01, rgb))),
+                                     _mm_cmpeq_epi32(f00, _mm_and_si128(g11, rgb)));
   if (_mm_movemask_epi8(same) == 0xFFFF) {
-    for (int c = 0; c < 3; ++c) out[c] = _mm_and_si128(_mm_srl_epi32(f00, _mm_cvtsi32_si128(8 * c)), byteMask);
+    for (int c = 0; c < 3; ++c)
+      out[c] = _mm_and_si128(_mm_srl_epi32(f00, _mm_cvtsi32_si128(8 * c)), byteMask);
     return;
   }
   for (int c = 0; c < 3; ++c) {
@@ -560,8 +563,8 @@ inline void SampleGathered(__m128i g00, __m128i g10, __m128i g01, __m128i g11, _
 // (the caller then takes the pixels one by one); Silent when no channel of the four can get an
 // alpha above 0, so the pixels stay as they are.
 template <bool Tiled>
-inline Four SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn, double hycs,
-                       double offU, double offV, __m128i values[3], __m128i alphas[3]) {
+inline Four SampleFour(const RotatedSource& rs, const double* hxcs, const double* hxsn, double hysn,
+                       double hycs, double offU, double offV, __m128i values[3], __m128i alphas[3]) {
   const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
   const __m256d u = _mm256_add_pd(
       _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_loadu_pd(hxcs), _mm256_set1_pd(hysn)), one), two),
@@ -608,14 +611,18 @@ inline Four SampleFour(const RotatedSource& rs, const double* hxcs, const double
     }
   }
   // Offset 3 (row iv1, column iu1) is the largest of each lane; its 4-byte read must stay inside.
-  if (_mm_movemask_epi8(_mm_cmpgt_epi32(offs[0][3], _mm_set1_epi32(static_cast<int>(rs.mask.Size()) - 4))) != 0 ||
-      _mm_movemask_epi8(_mm_cmpgt_epi32(offs[1][3], _mm_set1_epi32(static_cast<int>(rs.src.Size()) - 4))) != 0)
+  if (_mm_movemask_epi8(_mm_cmpgt_epi32(offs[0][3], _mm_set1_epi32(static_cast<int>(rs.mask.Size()) - 4))) !=
+          0 ||
+      _mm_movemask_epi8(_mm_cmpgt_epi32(offs[1][3], _mm_set1_epi32(static_cast<int>(rs.src.Size()) - 4))) !=
+          0)
     return Four::Declined;
 
   // The mask first: where it is dark enough around all four pixels, nothing is drawn.
   const int* maskBase = reinterpret_cast<const int*>(rs.mask.Bits());
-  const __m128i m00 = _mm_i32gather_epi32(maskBase, offs[0][0], 1), m10 = _mm_i32gather_epi32(maskBase, offs[0][1], 1);
-  const __m128i m01 = _mm_i32gather_epi32(maskBase, offs[0][2], 1), m11 = _mm_i32gather_epi32(maskBase, offs[0][3], 1);
+  const __m128i m00 = _mm_i32gather_epi32(maskBase, offs[0][0], 1),
+                m10 = _mm_i32gather_epi32(maskBase, offs[0][1], 1);
+  const __m128i m01 = _mm_i32gather_epi32(maskBase, offs[0][2], 1),
+                m11 = _mm_i32gather_epi32(maskBase, offs[0][3], 1);
   const __m128i brightest =
       _mm_and_si128(_mm_max_epu8(_mm_max_epu8(m00, m10), _mm_max_epu8(m01, m11)), _mm_set1_epi32(0x00FFFFFF));
   const __m128i over = _mm_subs_epu8(brightest, _mm_set1_epi8(static_cast<char>(SilentMaskLimit(rs.sub))));
@@ -625,8 +632,8 @@ inline Four SampleFour(const RotatedSource& rs, const double* hxcs, const double
   SampleGathered(m00, m10, m01, m11, tx, ty, alphas);
   const int* srcBase = reinterpret_cast<const int*>(rs.src.Bits());
   SampleGathered(_mm_i32gather_epi32(srcBase, offs[1][0], 1), _mm_i32gather_epi32(srcBase, offs[1][1], 1),
-                 _mm_i32gather_epi32(srcBase, offs[1][2], 1), _mm_i32gather_epi32(srcBase, offs[1][3], 1), tx, ty,
-                 values);
+                 _mm_i32gather_epi32(srcBase, offs[1][2], 1), _mm_i32gather_epi32(srcBase, offs[1][3], 1), tx,
+                 ty, values);
   return Four::Sampled;
 }
 
@@ -717,7 +724,8 @@ void TiledRow(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0, co
       full = full || kinds[i] == kSampleFull;
     }
 #ifdef SW_HAVE_AVX2
-    if (full && wide && count == 4 && RotatedFour<-1, true>(rs, drow + x * 3, hxcs + k, hxsn + k, hysn, hycs, offU, offV))
+    if (full && wide && count == 4 &&
+        RotatedFour<-1, true>(rs, drow + x * 3, hxcs + k, hxsn + k, hysn, hycs, offU, offV))
       continue;
 #endif
     for (int i = 0; i < count; ++i) {
@@ -787,18 +795,22 @@ void TiledRowSix(const RotatedSource& rs, uint8_t* drow, int xa, int xb, int x0,
     uint8_t* dp = drow + x * PixelBytes;
     const int32_t c0 = rs.colOff[iu], r0 = rs.rowOff[iv];
     if (kind == kSampleFlat) {
-      for (int c = 0; c < 3; ++c) dp[c] = BlendOrKeep(rs.table, dp[c], sb[r0 + c0 + c], mb[r0 + c0 + c] - rs.sub);
+      for (int c = 0; c < 3; ++c)
+        dp[c] = BlendOrKeep(rs.table, dp[c], sb[r0 + c0 + c], mb[r0 + c0 + c] - rs.sub);
       continue;
     }
     const int32_t c1 = rs.colOff[std::min(iu + 1, rs.we - 1)], r1 = rs.rowOff[std::min(iv + 1, rs.he - 1)];
-    const __m512d p00 = SixChannels(sb + r0 + c0, mb + r0 + c0), p10 = SixChannels(sb + r0 + c1, mb + r0 + c1);
-    const __m512d p01 = SixChannels(sb + r1 + c0, mb + r1 + c0), p11 = SixChannels(sb + r1 + c1, mb + r1 + c1);
+    const __m512d p00 = SixChannels(sb + r0 + c0, mb + r0 + c0),
+                  p10 = SixChannels(sb + r0 + c1, mb + r0 + c1);
+    const __m512d p01 = SixChannels(sb + r1 + c0, mb + r1 + c0),
+                  p11 = SixChannels(sb + r1 + c1, mb + r1 + c1);
     const __m512d tx = _mm512_set1_pd(u - iu), ty = _mm512_set1_pd(v - iv);
     const __m512d top = _mm512_add_pd(p00, _mm512_mul_pd(tx, _mm512_sub_pd(p10, p00)));
     const __m512d bottom = _mm512_add_pd(p01, _mm512_mul_pd(tx, _mm512_sub_pd(p11, p01)));
     const __m512d value = _mm512_add_pd(top, _mm512_mul_pd(ty, _mm512_sub_pd(bottom, top)));
-    const __m256i rounded = _mm256_min_epi32(
-        _mm256_max_epi32(_mm512_maskz_cvtpd_epi32(0xFF, value), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    const __m256i rounded =
+        _mm256_min_epi32(_mm256_max_epi32(_mm512_maskz_cvtpd_epi32(0xFF, value), _mm256_setzero_si256()),
+                         _mm256_set1_epi32(255));
     alignas(32) int32_t six[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(six), rounded);
     for (int c = 0; c < 3; ++c) dp[c] = BlendOrKeep(rs.table, dp[c], six[c], six[3 + c] - rs.sub);
@@ -877,37 +889,38 @@ void RotatedRun(const RotatedSource& rs, Dest& dst, double angleDeg, int px, int
 #endif
       continue;
     } else {
-    if constexpr (Tiled && Mode < 0) {
-      if (rs.kinds) {
+      if constexpr (Tiled && Mode < 0) {
+        if (rs.kinds) {
 #ifdef SW_HAVE_AVX2
-        if (six) {
-          TiledRowSix<3>(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
+          if (six) {
+            TiledRowSix<3>(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
+            continue;
+          }
+#endif
+          TiledRow(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
           continue;
         }
-#endif
-        TiledRow(rs, drow, xa, xb, x0, hxcs.data(), hxsn.data(), hysn, hycs, offU, offV);
-        continue;
       }
-    }
 #ifdef SW_HAVE_AVX2
-    if (wide) {
-      for (; x + 4 <= xb; x += 4) {
-        const std::size_t k = static_cast<std::size_t>(x - x0);
-        if (RotatedFour<Mode, Tiled>(rs, drow + x * 3, &hxcs[k], &hxsn[k], hysn, hycs, offU, offV)) continue;
-        for (int i = 0; i < 4; ++i) {
-          const double u = (hxcs[k + i] - hysn - 1) / 2 + offU;
-          const double v = (hxsn[k + i] + hycs - 1) / 2 + offV;
-          RotatedPixel<Mode, Tiled>(rs, drow + (x + i) * 3, u, v);
+      if (wide) {
+        for (; x + 4 <= xb; x += 4) {
+          const std::size_t k = static_cast<std::size_t>(x - x0);
+          if (RotatedFour<Mode, Tiled>(rs, drow + x * 3, &hxcs[k], &hxsn[k], hysn, hycs, offU, offV))
+            continue;
+          for (int i = 0; i < 4; ++i) {
+            const double u = (hxcs[k + i] - hysn - 1) / 2 + offU;
+            const double v = (hxsn[k + i] + hycs - 1) / 2 + offV;
+            RotatedPixel<Mode, Tiled>(rs, drow + (x + i) * 3, u, v);
+          }
         }
       }
-    }
 #endif
-    for (; x < xb; ++x) {
-      const std::size_t k = static_cast<std::size_t>(x - x0);
-      const double u = (hxcs[k] - hysn - 1) / 2 + offU;
-      const double v = (hxsn[k] + hycs - 1) / 2 + offV;
-      RotatedPixel<Mode, Tiled>(rs, drow + x * 3, u, v);
-    }
+      for (; x < xb; ++x) {
+        const std::size_t k = static_cast<std::size_t>(x - x0);
+        const double u = (hxcs[k] - hysn - 1) / 2 + offU;
+        const double v = (hxsn[k] + hycs - 1) / 2 + offV;
+        RotatedPixel<Mode, Tiled>(rs, drow + x * 3, u, v);
+      }
     }
   }
 }
@@ -1096,8 +1109,9 @@ struct TiledReader {
   // offsets). Sample kinds are left out when one period has over 4M pixels.
   bool Build(const TFastBMP& tile, const TFastBMP& tileMask, int gap, int canvasW, int canvasH, int opacity);
   RotatedSource Source(int canvasW, int canvasH, int opacity) const {
-    RotatedSource rs{ext,      extMask,           canvasW,       canvasH, canvasW, canvasH, 255 - opacity,
-                     Table().cells.data() + 255, colOff.data(), rowOff.data()};
+    RotatedSource rs{ext,           extMask,      canvasW,       canvasH,
+                     canvasW,       canvasH,      255 - opacity, Table().cells.data() + 255,
+                     colOff.data(), rowOff.data()};
     if (!kinds.empty()) {
       rs.kinds = kinds.data();
       rs.periodCol = periodCol.data();
@@ -1155,13 +1169,17 @@ bool TiledReader::Build(const TFastBMP& tile, const TFastBMP& tileMask, int gap,
           flat = flat && m[n][ch] == m[0][ch] && s[n][ch] == s[0][ch];
         }
       kinds[static_cast<std::size_t>(r) * static_cast<std::size_t>(gx) + static_cast<std::size_t>(c)] =
-          brightest <= limit ? kSampleSilent : flat ? kSampleFlat : kSampleFull;
+          brightest <= limit ? kSampleSilent
+          : flat             ? kSampleFlat
+                             : kSampleFull;
     }
   }
   periodCol.resize(static_cast<std::size_t>(canvasW));
   periodRow.resize(static_cast<std::size_t>(canvasH));
-  for (int X = 0; X < canvasW; ++X) periodCol[static_cast<std::size_t>(X)] = static_cast<int32_t>(X % periodX);
-  for (int Y = 0; Y < canvasH; ++Y) periodRow[static_cast<std::size_t>(Y)] = static_cast<int32_t>(Y % periodY) * gx;
+  for (int X = 0; X < canvasW; ++X)
+    periodCol[static_cast<std::size_t>(X)] = static_cast<int32_t>(X % periodX);
+  for (int Y = 0; Y < canvasH; ++Y)
+    periodRow[static_cast<std::size_t>(Y)] = static_cast<int32_t>(Y % periodY) * gx;
   return true;
 }
 
@@ -1189,8 +1207,8 @@ bool BlendTiledRotated32(const TFastBMP& tile, const TFastBMP& tileMask, int gap
                          uint8_t* bits, int bytesPerLine, int width, int height, int opacity, double angleDeg,
                          int px, int py, bool centred) {
   if (gKernelLevel.load(std::memory_order_relaxed) < 2) return false;
-  if (tile.IsEmpty() || tileMask.IsEmpty() || !bits || width < 1 || height < 1 || canvasW < 1 || canvasH < 1 ||
-      int64_t{bytesPerLine} < int64_t{width} * 4)
+  if (tile.IsEmpty() || tileMask.IsEmpty() || !bits || width < 1 || height < 1 || canvasW < 1 ||
+      canvasH < 1 || int64_t{bytesPerLine} < int64_t{width} * 4)
     return true;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return true;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-TFastBMP::TFastBMP(int w, int h) { SetSize(w, h); }
+TFastBMP::TFastBMP(int w, int h) {
+  SetSize(w, h);
+}
 
-TFastBMP::TFastBMP(const QImage& frame) { LoadFromImage(frame); }
+TFastBMP::TFastBMP(const QImage& frame) {
+  LoadFromImage(frame);
+}
 
-TFastBMP::TFastBMP(const TFastBMP& other)
-    : width_(other.width_), height_(other.height_), bits_(other.bits_) {
+TFastBMP::TFastBMP(const TFastBMP& other) : width_(other.width_), height_(other.height_), bits_(other.bits_) {
   RebuildRows();
 }
 
@@ -23,7 +26,9 @@ TFastBMP& TFastBMP::operator=(const TFastBMP& other) {
 }
 
 TFastBMP::TFastBMP(TFastBMP&& other) noexcept
-    : width_(other.width_), height_(other.height_), bits_(std::move(other.bits_)),
+    : width_(other.width_),
+      height_(other.height_),
+      bits_(std::move(other.bits_)),
       rows_(std::move(other.rows_)) {
   other.width_ = other.height_ = 0;
   other.bits_.clear();
@@ -115,10 +120,26 @@ void TFastBMP::DrawTo(QImage& frame, int x, int y) const {
 
 void TFastBMP::CopyRect(TFastBMP& dst, int dx, int dy, int sx, int sy, int w, int h) const {
   // Clip the block to the source, then to the destination.
-  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
+  }
   w = std::min({w, width_ - sx, dst.width_ - dx});
   h = std::min({h, height_ - sy, dst.height_ - dy});
   if (w <= 0 || h <= 0) return;

@@ -87,7 +87,9 @@ void TImageLayer::Dispose() {
   modeScratch_ = TFastBMP();
 }
 
-void TImageLayer::SortKeys() { SortKeysByTime(Keys); }
+void TImageLayer::SortKeys() {
+  SortKeysByTime(Keys);
+}
 
 bool TImageLayer::EvaluateKeys(int64_t timeUs) {
   SortKeys();
@@ -148,13 +150,14 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
   const double rotation = static_cast<double>(State.Rotation);
 
   if (State.TileMode == 1) {
-    const int side = RoundInt(std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh));
+    const int side =
+        RoundInt(std::sqrt(static_cast<long double>(fw) * fw + static_cast<long double>(fh) * fh));
     const int gap = std::max(0, State.TileGap);
     if (State.Rotation != 0 && mode == 0) {
       // "Normal" reads the side x side canvas from the tile through its period instead of
       // building it: the same pixels, without two frame-diagonal-squared canvases.
-      if (BlendTiledRotated32(S, M, gap, side, side, frame.bits(), static_cast<int>(frame.bytesPerLine()), fw, fh,
-                              opacity, -rotation, fw / 2, fh / 2, true)) {
+      if (BlendTiledRotated32(S, M, gap, side, side, frame.bits(), static_cast<int>(frame.bytesPerLine()), fw,
+                              fh, opacity, -rotation, fw / 2, fh / 2, true)) {
         MakeOpaque(frame);
       } else {
         frameCopy_.LoadFromImage(frame);
@@ -167,7 +170,8 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
     frameCopy_.LoadFromImage(frame);
     if (State.Rotation != 0) {
       TileCache& t = TiledCanvas(S, M, gap, side, side);
-      BlendMaskModeRotated(t.Canvas, t.MaskCanvas, frameCopy_, opacity, -rotation, fw / 2, fh / 2, true, mode);
+      BlendMaskModeRotated(t.Canvas, t.MaskCanvas, frameCopy_, opacity, -rotation, fw / 2, fh / 2, true,
+                           mode);
     } else {
       // The side x side canvas centred on the frame always covers it, and the pattern repeats
       // every (size + gap): a canvas one period larger than the frame, started at the same
@@ -283,7 +287,7 @@ bool SameBitmap(const TFastBMP& a, const TFastBMP& b) {
 }  // namespace
 
 TImageLayer::TileCache& TImageLayer::TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width,
-                                                       int height) {
+                                                 int height) {
   if (tile_.Gap == gap && tile_.Width == width && tile_.Height == height && SameBitmap(tile_.Source, s) &&
       SameBitmap(tile_.Mask, m)) {
     return tile_;

@@ -31,8 +31,8 @@ class TImageLayer : public TLayer {
   bool LoadFrame(int k);
 
   QString FileName;
-  TFastBMP Picture;      // composed over white
-  TFastBMP AlphaMask;    // grey level = alpha; all white without alpha
+  TFastBMP Picture;    // composed over white
+  TFastBMP AlphaMask;  // grey level = alpha; all white without alpha
   TMyIMAGE_LAYER State;
   TMyIMAGE_LAYER* LastKey = nullptr;
   std::vector<std::unique_ptr<TMyIMAGE_LAYER>> Keys;
@@ -46,7 +46,7 @@ class TImageLayer : public TLayer {
   // The tiled canvases of the last tiled Paint, reused while the scaled picture, mask, gap
   // and canvas size stay the same (tiling a whole frame again every frame is the costly part).
   struct TileCache {
-    TFastBMP Source, Mask;            // the scaled picture and mask the canvases were made from
+    TFastBMP Source, Mask;  // the scaled picture and mask the canvases were made from
     int Gap = -1, Width = 0, Height = 0;
     TFastBMP Canvas, MaskCanvas;
   };

@@ -66,7 +66,8 @@ int64_t LerpRoundValue(int64_t a, int64_t b, int64_t t0, int64_t t1, int64_t t) 
 }
 
 int64_t LerpRoundTerm(int64_t a, int64_t b, int64_t t0, int64_t t1, int64_t t) {
-  return a - RoundHalfEven(DifferenceTerm(static_cast<long double>(a), static_cast<long double>(b), t0, t1, t));
+  return a -
+         RoundHalfEven(DifferenceTerm(static_cast<long double>(a), static_cast<long double>(b), t0, t1, t));
 }
 
 int32_t LerpFixed(int32_t a, int32_t b, int64_t t0, int64_t t1, int64_t t) {

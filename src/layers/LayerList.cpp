@@ -1,6 +1,8 @@
 #include "layers/LayerList.h"
 
-TLayerList::~TLayerList() { DisposeAll(); }
+TLayerList::~TLayerList() {
+  DisposeAll();
+}
 
 TLayerList& TLayerList::operator=(TLayerList&& other) noexcept {
   if (this != &other) {

@@ -29,9 +29,12 @@ constexpr double kMaxPercent = 100000.0;
 
 const char* KindName(int32_t kind) {
   switch (kind) {
-    case 0: return "text";
-    case 1: return "picture";
-    default: return "shape";
+    case 0:
+      return "text";
+    case 1:
+      return "picture";
+    default:
+      return "shape";
   }
 }
 
@@ -47,7 +50,9 @@ QJsonValue ColorValue(TColor c) {
   return QJsonValue(QStringLiteral("#%1").arg(static_cast<uint32_t>(c) & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
 }
 
-QJsonArray RectValue(const TDrawRect& r) { return QJsonArray{r.Left, r.Top, r.Right, r.Bottom}; }
+QJsonArray RectValue(const TDrawRect& r) {
+  return QJsonArray{r.Left, r.Top, r.Right, r.Bottom};
+}
 
 QJsonArray PointsValue(const TArrayOfFixedPoint& pts) {
   QJsonArray a;
@@ -171,7 +176,8 @@ QString StoredPictureName(const QString& fileName, const QString& projectDir) {
 // Reads one object's fields, collecting the first type error. Missing keys keep the value.
 class TReader {
  public:
-  TReader(const QJsonObject& o, QString where, QString* error) : o_(o), where_(std::move(where)), error_(error) {}
+  TReader(const QJsonObject& o, QString where, QString* error)
+      : o_(o), where_(std::move(where)), error_(error) {}
 
   bool ok() const { return error_->isEmpty(); }
 
@@ -232,8 +238,10 @@ class TReader {
       const QJsonArray xy = p.toArray();
       const double x = xy.size() == 2 ? xy[0].toDouble(std::nan("")) : std::nan("");
       const double y = xy.size() == 2 ? xy[1].toDouble(std::nan("")) : std::nan("");
-      if (!p.isArray() || !std::isfinite(x) || !std::isfinite(y)) return Fail(key, "is not a list of [x, y] points");
-      out.push_back(MakeFixedPoint(std::clamp(x, -kMaxPixel, kMaxPixel), std::clamp(y, -kMaxPixel, kMaxPixel)));
+      if (!p.isArray() || !std::isfinite(x) || !std::isfinite(y))
+        return Fail(key, "is not a list of [x, y] points");
+      out.push_back(
+          MakeFixedPoint(std::clamp(x, -kMaxPixel, kMaxPixel), std::clamp(y, -kMaxPixel, kMaxPixel)));
     }
     pts = std::move(out);
   }
@@ -258,7 +266,8 @@ class TReader {
     return true;
   }
   void Fail(const char* key, const char* what) {
-    if (error_->isEmpty()) *error_ = QStringLiteral("%1: \"%2\" %3.").arg(where_, QLatin1String(key), QLatin1String(what));
+    if (error_->isEmpty())
+      *error_ = QStringLiteral("%1: \"%2\" %3.").arg(where_, QLatin1String(key), QLatin1String(what));
   }
 
   const QJsonObject& o_;
@@ -455,8 +464,9 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
     }
     auto layer = std::make_unique<TImageLayer>(DefaultPicture(), fileName, DefaultPictureMask());
     if (!fileName.isEmpty() && !QFileInfo(fileName).isFile()) {
-      warnings->append(QStringLiteral("%1: the picture \"%2\" was not found; the default picture is shown instead.")
-                           .arg(where, QDir::toNativeSeparators(fileName)));
+      warnings->append(
+          QStringLiteral("%1: the picture \"%2\" was not found; the default picture is shown instead.")
+              .arg(where, QDir::toNativeSeparators(fileName)));
     }
     if (!ReadStateAndKeys(lo, where, layer->State, layer->Keys, error)) return nullptr;
     FinishKeys(*layer);
@@ -535,7 +545,9 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
     if (root.value(QLatin1String("format")).toString() != QLatin1String(kFormatName) || !version.isDouble()) {
       err = QStringLiteral("The file is not a Stampwise project.");
     } else if (version.toDouble() > kProjectVersion) {
-      err = QStringLiteral("The project was saved by a newer version of Stampwise (format %1); this version reads format %2.")
+      err = QStringLiteral(
+                "The project was saved by a newer version of Stampwise (format %1); this version reads "
+                "format %2.")
                 .arg(version.toDouble())
                 .arg(kProjectVersion);
     } else if (version.toDouble() != kProjectVersion) {
@@ -574,10 +586,13 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
 }
 
 bool SaveProject(const TProject& project, const QString& path, QString* error) {
-  const QByteArray bytes = ProjectToJson(project, QFileInfo(path).absolutePath()).toJson(QJsonDocument::Indented);
+  const QByteArray bytes =
+      ProjectToJson(project, QFileInfo(path).absolutePath()).toJson(QJsonDocument::Indented);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = QStringLiteral("Cannot write the project file \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    if (error)
+      *error = QStringLiteral("Cannot write the project file \"%1\": %2")
+                   .arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
   }
   return true;
@@ -587,7 +602,8 @@ bool LoadProject(const QString& path, TProject& out, QString* error, QStringList
   QFile file(path);
   const QString shown = QDir::toNativeSeparators(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot open the project file \"%1\": %2").arg(shown, file.errorString());
+    if (error)
+      *error = QStringLiteral("Cannot open the project file \"%1\": %2").arg(shown, file.errorString());
     return false;
   }
   if (file.size() > kMaxProjectBytes) {
@@ -598,7 +614,9 @@ bool LoadProject(const QString& path, TProject& out, QString* error, QStringList
   const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &perr);
   if (perr.error != QJsonParseError::NoError) {
     if (error) {
-      *error = QStringLiteral("The project file \"%1\" is damaged (%2 at byte %3).").arg(shown, perr.errorString()).arg(perr.offset);
+      *error = QStringLiteral("The project file \"%1\" is damaged (%2 at byte %3).")
+                   .arg(shown, perr.errorString())
+                   .arg(perr.offset);
     }
     return false;
   }

@@ -15,7 +15,9 @@ namespace {
 // Deep enough for any curve inside a 16.16 coordinate range to reach flatness.
 constexpr int kMaxSubdivision = 24;
 
-QPointF ToPixels(TFixedPoint p) { return {FromFixed(p.X), FromFixed(p.Y)}; }
+QPointF ToPixels(TFixedPoint p) {
+  return {FromFixed(p.X), FromFixed(p.Y)};
+}
 
 TFixedPoint Midpoint(TFixedPoint a, TFixedPoint b) {
   return {static_cast<int32_t>((static_cast<int64_t>(a.X) + b.X) / 2),
@@ -46,7 +48,9 @@ void FlattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int depth, std
   FlattenCubic(m, bc, c, p3, depth + 1, out);
 }
 
-TFixedPoint Centre(TFixedPoint a, TFixedPoint b) { return Midpoint(a, b); }
+TFixedPoint Centre(TFixedPoint a, TFixedPoint b) {
+  return Midpoint(a, b);
+}
 
 QPointF Turn(QPointF p, QPointF c, double rad) {
   const double cs = std::cos(rad), sn = std::sin(rad);
@@ -61,7 +65,8 @@ QPolygonF ArrowHead(QPointF from, QPointF tip, double size, QPointF* base) {
   const double length = size * 1.5;
   const QPointF b(tip.x() - ux * length, tip.y() - uy * length);
   *base = b;
-  return QPolygonF({tip, QPointF(b.x() - uy * size, b.y() + ux * size), QPointF(b.x() + uy * size, b.y() - ux * size)});
+  return QPolygonF(
+      {tip, QPointF(b.x() - uy * size, b.y() + ux * size), QPointF(b.x() + uy * size, b.y() - ux * size)});
 }
 
 }  // namespace
@@ -151,7 +156,8 @@ TSignLayer::~TSignLayer() = default;
 
 void TSignLayer::AddKey() {
   auto key = std::make_unique<TMySign_LAYER>(State);
-  if ((ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && State.Rotation != 0 && !key->Points.empty()) {
+  if ((ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && State.Rotation != 0 &&
+      !key->Points.empty()) {
     const TFixedPoint c = key->Points.front();
     const double rad = DegToRad(-static_cast<double>(State.Rotation));
     for (auto& p : key->Points) p = RotatePoint(p, c, rad);
@@ -168,7 +174,9 @@ void TSignLayer::Dispose() {
   State.Points.shrink_to_fit();
 }
 
-void TSignLayer::SortKeys() { SortKeysByTime(Keys); }
+void TSignLayer::SortKeys() {
+  SortKeysByTime(Keys);
+}
 
 bool TSignLayer::EvaluateKeys(int64_t timeUs) {
   SortKeys();

@@ -29,8 +29,8 @@ class TSignLayer : public TLayer {
   bool HitTest(double px, double py) const;
 
   int32_t ShapeKind = kShapePolyline;
-  uint8_t DrawMode = 0;      // the editor is collecting points for this shape
-  uint8_t ShowHandles = 0;   // the editor shows point handles
+  uint8_t DrawMode = 0;     // the editor is collecting points for this shape
+  uint8_t ShowHandles = 0;  // the editor shows point handles
   int32_t SelPoint = -1;
   TMySign_LAYER State;
   TMySign_LAYER* LastKey = nullptr;

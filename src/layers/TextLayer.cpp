@@ -23,7 +23,9 @@ void TTextLayer::Dispose() {
   FontCache.reset();
 }
 
-void TTextLayer::SortKeys() { SortKeysByTime(Keys); }
+void TTextLayer::SortKeys() {
+  SortKeysByTime(Keys);
+}
 
 bool TTextLayer::EvaluateKeys(int64_t timeUs) {
   SortKeys();

@@ -30,12 +30,12 @@ class TTextLayer : public TLayer {
   // False when the layer has keys and timeUs lies before the first one: nothing is drawn.
   bool EvaluateKeys(int64_t timeUs);
 
-  QImage WorkBitmap;                                   // 32-bit scratch copy of the frame
+  QImage WorkBitmap;  // 32-bit scratch copy of the frame
   QStringList Lines;
   TMyTEXT_LAYER State;
-  TMyTEXT_LAYER* LastKey = nullptr;                    // newest key, owned by Keys
-  std::vector<std::unique_ptr<TMyTEXT_LAYER>> Keys;    // sorted by KeyTime
-  std::shared_ptr<TFontCache> FontCache;               // rebuilt by every Paint
+  TMyTEXT_LAYER* LastKey = nullptr;                  // newest key, owned by Keys
+  std::vector<std::unique_ptr<TMyTEXT_LAYER>> Keys;  // sorted by KeyTime
+  std::shared_ptr<TFontCache> FontCache;             // rebuilt by every Paint
 };
 
 // Puts a new layer's position at its random start: PosX 10 + 0..39, PosY 30 + 0..39.

@@ -258,8 +258,8 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
     // pixel is then set as the copy back from a 24-bit bitmap sets it.
     const double angle = static_cast<double>(s.Rotation % 360);
     if (BlendTiledRotated32(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW,
-                            canvases->CanvasH, frame.bits(), static_cast<int>(frame.bytesPerLine()), frame.width(),
-                            frame.height(), s.Opacity, angle, L.W / 2, L.H / 2, true)) {
+                            canvases->CanvasH, frame.bits(), static_cast<int>(frame.bytesPerLine()),
+                            frame.width(), frame.height(), s.Opacity, angle, L.W / 2, L.H / 2, true)) {
       MakeOpaque(frame);
       return;
     }
@@ -271,8 +271,8 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
   dst.LoadFromImage(frame);
   if (turned) {
     const double angle = static_cast<double>(s.Rotation % 360);
-    BlendTiledRotated(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW, canvases->CanvasH, dst,
-                      s.Opacity, angle, L.W / 2, L.H / 2, true);
+    BlendTiledRotated(canvases->Tile, canvases->TileMask, canvases->Gap, canvases->CanvasW, canvases->CanvasH,
+                      dst, s.Opacity, angle, L.W / 2, L.H / 2, true);
   } else {
     const int ox = L.W / 2 - side / 2, oy = L.H / 2 - side / 2;
     BlendMask(canvases->Canvas, canvases->Mask, dst, s.Opacity, static_cast<int>(ox + canvases->ShiftX),

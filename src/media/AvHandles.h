@@ -59,8 +59,12 @@ using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
 using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
 
-inline Frame MakeFrame() { return Frame(av_frame_alloc()); }
-inline Packet MakePacket() { return Packet(av_packet_alloc()); }
+inline Frame MakeFrame() {
+  return Frame(av_frame_alloc());
+}
+inline Packet MakePacket() {
+  return Packet(av_packet_alloc());
+}
 
 // av_err2str for C++ (the macro uses a compound literal).
 inline std::string ErrorText(int err) {

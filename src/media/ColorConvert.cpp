@@ -56,7 +56,8 @@ inline __m256i Dot8(__m256i lo, __m256i hi, __m256i coef) {
 
 int LumaRowAvx2(const uint8_t* s, uint8_t* y, int width) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i coef = _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
+  const __m256i coef =
+      _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
   const __m256i round = _mm256_set1_epi32(kYRound);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int x = 0;
@@ -78,8 +79,10 @@ int LumaRowAvx2(const uint8_t* s, uint8_t* y, int width) {
 // Chroma of 16 pixels (8 samples) per step while the step has whole pixel pairs.
 int ChromaRowAvx2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint8_t* v) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i cu = _mm256_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0);
-  const __m256i cv = _mm256_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0);
+  const __m256i cu =
+      _mm256_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0);
+  const __m256i cv =
+      _mm256_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0);
   const __m256i round = _mm256_set1_epi32(kCRound);
   // After the pair sums the samples sit as [0 1 4 5 | 2 3 6 7].
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
@@ -98,7 +101,8 @@ int ChromaRowAvx2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, u
     const __m256i qu = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(su, round), 17), order);
     const __m256i qv = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_add_epi32(sv, round), 17), order);
     // [u0-3 v0-3 | u4-7 v4-7] as bytes in the low half of each lane, then U and V apart.
-    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(qu, qv), zero), split);
+    const __m256i b =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(_mm256_packs_epi32(qu, qv), zero), split);
     const __m128i uv = _mm256_castsi256_si128(b);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), uv);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(uv, 8));

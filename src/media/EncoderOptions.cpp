@@ -20,7 +20,9 @@ namespace media {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 bool Fail(QString* error, const QString& text) {
   if (error) *error = text;
@@ -78,8 +80,8 @@ void ApplyTarget(const std::string& kind, bool pal, bool film, OutputSettings& s
 
 bool IsCodecOption(const std::string& name) {
   const AVClass* cls = avcodec_get_class();
-  const AVOption* o = av_opt_find(&cls, name.c_str(), nullptr, AV_OPT_FLAG_ENCODING_PARAM,
-                                  AV_OPT_SEARCH_FAKE_OBJ);
+  const AVOption* o =
+      av_opt_find(&cls, name.c_str(), nullptr, AV_OPT_FLAG_ENCODING_PARAM, AV_OPT_SEARCH_FAKE_OBJ);
   return o != nullptr;
 }
 
@@ -146,15 +148,23 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
     if (word.size() < 2 || word[0] != '-')
       return Fail(error, QStringLiteral("Unexpected argument '%1' in output options").arg(word));
     const std::string name = word.mid(1).toStdString();
-    if (name == "sn") { s.noSubtitles = true; continue; }
-    if (name == "an") { s.noAudio = true; continue; }
-    if (name == "vn") { s.noVideo = true; continue; }
+    if (name == "sn") {
+      s.noSubtitles = true;
+      continue;
+    }
+    if (name == "an") {
+      s.noAudio = true;
+      continue;
+    }
+    if (name == "vn") {
+      s.noVideo = true;
+      continue;
+    }
     if (i + 1 >= words.size())
       return Fail(error, QStringLiteral("Missing argument for option '-%1'").arg(Q(name)));
     const std::string v = words[++i].toStdString();
     auto bad = [&](const QString& why) {
-      return Fail(error, QStringLiteral("Invalid value '%1' for option '-%2': %3")
-                             .arg(Q(v), Q(name), why));
+      return Fail(error, QStringLiteral("Invalid value '%1' for option '-%2': %3").arg(Q(v), Q(name), why));
     };
     if (name == "f") {
       if (!av_guess_format(v.c_str(), nullptr, nullptr)) return bad("no such output format");
@@ -183,8 +193,7 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
       if (!ParsePositiveInt(v, &s.sampleRate)) return bad("not a sample rate");
     } else if (name == "r") {
       AVRational r;
-      if (av_parse_video_rate(&r, v.c_str()) < 0 || r.num <= 0 || r.den <= 0)
-        return bad("not a frame rate");
+      if (av_parse_video_rate(&r, v.c_str()) < 0 || r.num <= 0 || r.den <= 0) return bad("not a frame rate");
       s.frameRate = r;
     } else if (name == "s") {
       int w = 0, h = 0;
@@ -231,7 +240,8 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
         double fps = av_q2d(facts->frameRate);
         pal = std::fabs(fps - 25.0) <= std::fabs(fps - 29.97);
       }
-      if (kind != "vcd" && kind != "dvd") return bad("known targets are vcd and dvd with pal-, ntsc- or film-");
+      if (kind != "vcd" && kind != "dvd")
+        return bad("known targets are vcd and dvd with pal-, ntsc- or film-");
       ApplyTarget(kind, pal, film, s);
     } else if (name == "tag:v" || name == "vtag") {
       // A four-character code, or a number.
@@ -281,8 +291,7 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
   return true;
 }
 
-std::string DefaultEncoderName(const std::string& formatName, const QString& fileName,
-                               bool video) {
+std::string DefaultEncoderName(const std::string& formatName, const QString& fileName, bool video) {
   const QByteArray file = fileName.toUtf8();
   const AVOutputFormat* of =
       av_guess_format(formatName.empty() ? nullptr : formatName.c_str(), file.constData(), nullptr);
@@ -315,8 +324,8 @@ bool CheckOutputSettings(const OutputSettings& s, const QString& fileName, QStri
     const std::string name = chosen.empty() ? DefaultEncoderName(s.format, fileName, video) : chosen;
     const char* kind = video ? "video" : "audio";
     if (name.empty())
-      return Fail(error, QStringLiteral("No %1 encoder is available for the output format '%2'")
-                             .arg(kind, of->name));
+      return Fail(
+          error, QStringLiteral("No %1 encoder is available for the output format '%2'").arg(kind, of->name));
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec) return Fail(error, QStringLiteral("Unknown %1 encoder '%2'").arg(kind, Q(name)));
     av::CodecContext ctx(avcodec_alloc_context3(codec));
@@ -325,8 +334,7 @@ bool CheckOutputSettings(const OutputSettings& s, const QString& fileName, QStri
       int ret = av_opt_set(ctx.get(), key.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
       if (ret < 0)
         return Fail(error, QStringLiteral("Invalid value '%1' for option '-%2:%3' of encoder '%4': %5")
-                               .arg(Q(value), Q(key), video ? "v" : "a", Q(name),
-                                    Q(av::ErrorText(ret))));
+                               .arg(Q(value), Q(key), video ? "v" : "a", Q(name), Q(av::ErrorText(ret))));
     }
     return true;
   };
@@ -337,7 +345,8 @@ bool CheckOutputSettings(const OutputSettings& s, const QString& fileName, QStri
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, of, nullptr, file.constData());
     if (ret < 0)
-      return Fail(error, QStringLiteral("Cannot set up the output \"%1\": %2").arg(fileName, Q(av::ErrorText(ret))));
+      return Fail(error,
+                  QStringLiteral("Cannot set up the output \"%1\": %2").arg(fileName, Q(av::ErrorText(ret))));
     av::OutputContext oc(raw);  // nothing opened yet, only freed
     for (const auto& [key, value] : s.formatOptions) {
       ret = av_opt_set(oc.get(), key.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
@@ -360,7 +369,8 @@ bool CheckOutputSettings(const OutputSettings& s, const QString& fileName, QStri
                              .arg(Q(s.videoFilters), Q(av::ErrorText(ret))));
     if (!simple)
       return Fail(error, QStringLiteral("Invalid value '%1' for option '-vf': the chain must have "
-                                        "one input and one output").arg(Q(s.videoFilters)));
+                                        "one input and one output")
+                             .arg(Q(s.videoFilters)));
   }
   return true;
 }
@@ -383,7 +393,8 @@ bool ParseInputOptions(const QStringList& words, InputSettings& out, QString* er
     const std::string v = words[++i].toStdString();
     if (name == "f") {
       if (!av_find_input_format(v.c_str()))
-        return Fail(error, QStringLiteral("Invalid value '%1' for option '-f': no such input format").arg(Q(v)));
+        return Fail(error,
+                    QStringLiteral("Invalid value '%1' for option '-f': no such input format").arg(Q(v)));
       out.format = v;
       continue;
     }

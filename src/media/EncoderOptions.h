@@ -75,7 +75,6 @@ bool ParseInputOptions(const QStringList& words, InputSettings& out, QString* er
 
 // Encoder choice when no -c:v/-c:a is given: the format's default codec's encoder, or when
 // there is none in this build, the first of a few common encoders the muxer accepts.
-std::string DefaultEncoderName(const std::string& formatName, const QString& fileName,
-                               bool video);
+std::string DefaultEncoderName(const std::string& formatName, const QString& fileName, bool video);
 
 }  // namespace media

@@ -37,7 +37,8 @@ QString DurationText(int64_t us) {
   const int64_t totalMs = us / 1000;
   const int64_t ms = totalMs % 1000;
   const int64_t secs = totalMs / 1000;
-  return QString::asprintf("%.2d:%.2d:%.2d.%.3d", int(secs / 3600), int((secs / 60) % 60), int(secs % 60), int(ms));
+  return QString::asprintf("%.2d:%.2d:%.2d.%.3d", int(secs / 3600), int((secs / 60) % 60), int(secs % 60),
+                           int(ms));
 }
 
 // The stream's bit rate from its parameters or, for containers that keep it only as a tag
@@ -64,8 +65,8 @@ struct TFFDecoder::Impl {
   QString fileName;
   QString forcedFormat;
   QString lastError;
-  int videoIndex = -1;  // default video stream
-  int audioIndex = -1;  // default audio stream
+  int videoIndex = -1;   // default video stream
+  int audioIndex = -1;   // default audio stream
   int activeIndex = -1;  // stream the codec below decodes
   av::CodecContext codec;
   av::Packet packet = av::MakePacket();
@@ -73,7 +74,7 @@ struct TFFDecoder::Impl {
   av::Frame scratch = av::MakeFrame();
   bool haveFrame = false;
   int64_t frameTimeUs = -1;
-  bool demuxEof = false;   // no more packets
+  bool demuxEof = false;        // no more packets
   bool decoderDrained = false;  // the flush packet has been sent
   bool eof = false;
   int64_t seekTargetUs = -1;  // frames before this are skipped after a Seek
@@ -81,9 +82,7 @@ struct TFFDecoder::Impl {
 
   ~Impl() { sws_freeContext(sws); }
 
-  int64_t StartUs() const {
-    return fmt && fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-  }
+  int64_t StartUs() const { return fmt && fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0; }
 
   int64_t FrameTimeOf(const AVFrame* f, const AVStream* st) const {
     int64_t pts = f->best_effort_timestamp;
@@ -133,7 +132,8 @@ struct TFFDecoder::Impl {
       if (err >= 0) return true;
       if (err == AVERROR_EOF) return false;
       if (err != AVERROR(EAGAIN)) {
-        lastError = QStringLiteral("%1: decoding failed: %2").arg(fileName, QString::fromStdString(av::ErrorText(err)));
+        lastError = QStringLiteral("%1: decoding failed: %2")
+                        .arg(fileName, QString::fromStdString(av::ErrorText(err)));
         return false;
       }
       if (decoderDrained) return false;
@@ -145,7 +145,8 @@ struct TFFDecoder::Impl {
       err = av_read_frame(fmt.get(), packet.get());
       if (err < 0) {
         // A read error mid-way ends the file like EOF: what was decoded stays usable.
-        if (err != AVERROR_EOF) lastError = QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(av::ErrorText(err)));
+        if (err != AVERROR_EOF)
+          lastError = QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(av::ErrorText(err)));
         demuxEof = true;
         continue;
       }
@@ -215,7 +216,8 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName) {
   }
   const AVCodecParameters* par = raw->streams[d_->videoIndex]->codecpar;
   if (par->width <= 0 || par->height <= 0 || !d_->OpenCodec(d_->videoIndex)) {
-    if (d_->lastError.isEmpty()) d_->lastError = QStringLiteral("%1: the video stream has no picture size").arg(fileName);
+    if (d_->lastError.isEmpty())
+      d_->lastError = QStringLiteral("%1: the video stream has no picture size").arg(fileName);
     const QString keep = d_->lastError;
     CloseFile();
     d_->lastError = keep;
@@ -224,7 +226,9 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName) {
   return true;
 }
 
-QString TFFDecoder::ForcedFormat() const { return d_->forcedFormat; }
+QString TFFDecoder::ForcedFormat() const {
+  return d_->forcedFormat;
+}
 
 bool TFFDecoder::Decode(int stream) {
   if (!d_->fmt) return false;
@@ -299,7 +303,8 @@ bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
   }
   const int matrix = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
   const int* coeffs = sws_getCoefficients(matrix);
-  sws_setColorspaceDetails(d_->sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16, 1 << 16);
+  sws_setColorspaceDetails(d_->sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
+                           1 << 16);
   if (bitmap.width() != f->width || bitmap.height() != f->height || bitmap.format() != QImage::Format_RGB32)
     bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
   if (bitmap.isNull()) return false;
@@ -309,9 +314,13 @@ bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
   return true;
 }
 
-int64_t TFFDecoder::FrameTime() const { return d_->haveFrame ? d_->frameTimeUs : -1; }
+int64_t TFFDecoder::FrameTime() const {
+  return d_->haveFrame ? d_->frameTimeUs : -1;
+}
 
-bool TFFDecoder::EndOfFile() const { return d_->eof; }
+bool TFFDecoder::EndOfFile() const {
+  return d_->eof;
+}
 
 QString TFFDecoder::FileInfoText() const {
   if (!d_->fmt) return {};
@@ -403,6 +412,12 @@ void TFFDecoder::CloseFile() {
   d_->seekTargetUs = -1;
 }
 
-bool TFFDecoder::IsOpen() const { return bool(d_->fmt); }
-QString TFFDecoder::FileName() const { return d_->fmt ? d_->fileName : QString(); }
-QString TFFDecoder::LastError() const { return d_->lastError; }
+bool TFFDecoder::IsOpen() const {
+  return bool(d_->fmt);
+}
+QString TFFDecoder::FileName() const {
+  return d_->fmt ? d_->fileName : QString();
+}
+QString TFFDecoder::LastError() const {
+  return d_->lastError;
+}

@@ -79,8 +79,8 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& outputFileName, const TO
     return -1;
   }
   if (options.VideoInputHook && settings.videoCodec == "copy") {
-    lastError_ = QStringLiteral("%1: option '-c:v copy' cannot be used while frames are drawn on")
-                     .arg(outputFileName);
+    lastError_ =
+        QStringLiteral("%1: option '-c:v copy' cannot be used while frames are drawn on").arg(outputFileName);
     return -1;
   }
   Task& t = *tasks_[taskIndex];
@@ -150,7 +150,9 @@ void TFFEncoder::ClearTasks() {
   tasks_.clear();
 }
 
-bool TFFEncoder::Working() const { return working_; }
+bool TFFEncoder::Working() const {
+  return working_;
+}
 
 int TFFEncoder::TaskCount() const {
   std::lock_guard lock(mutex_);
@@ -174,7 +176,9 @@ void TFFEncoder::SetThreadPriority(int p) {
   applyPriority();
 }
 
-int TFFEncoder::ThreadPriority() const { return priority_; }
+int TFFEncoder::ThreadPriority() const {
+  return priority_;
+}
 
 void TFFEncoder::applyPriority() {
   pid_t tid;
@@ -202,12 +206,20 @@ void TFFEncoder::applyPriority() {
 
 void TFFEncoder::deliverProgress(const TProgressInfo& info) {
   QMetaObject::invokeMethod(
-      this, [this, info] { if (OnProgress) OnProgress(info); }, Qt::QueuedConnection);
+      this,
+      [this, info] {
+        if (OnProgress) OnProgress(info);
+      },
+      Qt::QueuedConnection);
 }
 
 void TFFEncoder::deliverTerminate(const TTerminateInfo& info) {
   QMetaObject::invokeMethod(
-      this, [this, info] { if (OnTerminate) OnTerminate(info); }, Qt::QueuedConnection);
+      this,
+      [this, info] {
+        if (OnTerminate) OnTerminate(info);
+      },
+      Qt::QueuedConnection);
 }
 
 void TFFEncoder::runAll() {
@@ -236,7 +248,8 @@ void TFFEncoder::runAll() {
     }
     const int index = static_cast<int>(i);
     if (!hasOutput) {
-      deliverTerminate({index, false, true, QStringLiteral("No output was set for \"%1\"").arg(plan.inputFile)});
+      deliverTerminate(
+          {index, false, true, QStringLiteral("No output was set for \"%1\"").arg(plan.inputFile)});
       continue;
     }
     media::TranscodeCallbacks cb;

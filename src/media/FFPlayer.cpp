@@ -33,7 +33,9 @@ constexpr int kMaxDropsInARow = 12;
 // How far sound may trail the clock before it is skipped (when the device does not lead).
 constexpr int64_t kAudioLagUs = 60000;
 
-QString AvText(int err) { return QString::fromStdString(av::ErrorText(err)); }
+QString AvText(int err) {
+  return QString::fromStdString(av::ErrorText(err));
+}
 
 // Decoded sound waiting for the audio device: signed 16-bit interleaved samples with the media
 // time of their first sample. Filled by the audio thread, drained by SDL's callback.
@@ -188,7 +190,7 @@ struct TFFPlayer::Session {
   QString error;              // guarded by mutex
 
   std::mutex frameMutex;
-  QImage current;              // guarded by frameMutex
+  QImage current;  // guarded by frameMutex
   std::atomic<int64_t> shown{0}, dropped{0};
 
   std::vector<std::thread> threads;
@@ -310,12 +312,15 @@ struct TFFPlayer::Session {
 
     auto emitFrame = [&](AVFrame* f) -> bool {
       const int64_t t = TimeOf(f, st);
-      const int64_t dur = f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, st->time_base, kMicros) : frameDurUs;
+      const int64_t dur =
+          f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, st->time_base, kMicros) : frameDurUs;
       sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                  AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
       if (!sws) return true;
-      const int* coeffs = sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-      sws_setColorspaceDetails(sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16, 1 << 16);
+      const int* coeffs =
+          sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+      sws_setColorspaceDetails(sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
+                               1 << 16);
       // A new picture per frame: the sink and CurrentFrame callers may still hold earlier ones.
       QImage img(f->width, f->height, QImage::Format_RGB32);
       if (img.isNull()) return true;
@@ -359,8 +364,9 @@ struct TFFPlayer::Session {
         }
         const int64_t t = TimeOf(frame.get(), st);
         if (target >= 0) {
-          const int64_t dur = frame->pkt_duration > 0 ? av_rescale_q(frame->pkt_duration, st->time_base, kMicros)
-                                                       : frameDurUs;
+          const int64_t dur = frame->pkt_duration > 0
+                                  ? av_rescale_q(frame->pkt_duration, st->time_base, kMicros)
+                                  : frameDurUs;
           if (t + dur <= target) {
             av_frame_unref(held.get());
             av_frame_move_ref(held.get(), frame.get());
@@ -372,7 +378,8 @@ struct TFFPlayer::Session {
           haveHeld = false;
         }
         // Frames already behind the clock are dropped before the costly conversion and hook.
-        if (emitted && !clock.Paused() && t + 2 * frameDurUs < clock.NowUs() && lateInARow < kMaxDropsInARow) {
+        if (emitted && !clock.Paused() && t + 2 * frameDurUs < clock.NowUs() &&
+            lateInARow < kMaxDropsInARow) {
           ++lateInARow;
           ++dropped;
           av_frame_unref(frame.get());
@@ -609,8 +616,8 @@ struct TFFPlayer::Session {
     int64_t ptsUs = -1;
     // A device that is not a real clock follows the picture: sound that fell behind is skipped.
     const int64_t skipBefore = s->audioMaster ? -1 : s->clock.NowUs() - kAudioLagUs;
-    const size_t got = s->fifo.Read(stream, size_t(len), s->serial.load(), s->bytesPerSec, s->audioChannels * 2,
-                                    skipBefore, ptsUs);
+    const size_t got = s->fifo.Read(stream, size_t(len), s->serial.load(), s->bytesPerSec,
+                                    s->audioChannels * 2, skipBefore, ptsUs);
     if (got < size_t(len)) std::memset(stream + got, 0, size_t(len) - got);
     const int volume = std::min<int>(s->owner->AudioVolume(), 240);
     if (s->owner->Mute() || volume == 0) {
@@ -676,7 +683,8 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
   auto openCodec = [&](int index, av::CodecContext& out) -> QString {
     AVStream* st = raw->streams[index];
     const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!dec) return QStringLiteral("%1: no decoder for %2").arg(fileName, avcodec_get_name(st->codecpar->codec_id));
+    if (!dec)
+      return QStringLiteral("%1: no decoder for %2").arg(fileName, avcodec_get_name(st->codecpar->codec_id));
     av::CodecContext ctx(avcodec_alloc_context3(dec));
     int e = ctx ? avcodec_parameters_to_context(ctx.get(), st->codecpar) : AVERROR(ENOMEM);
     if (e >= 0) {
@@ -684,7 +692,8 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
       ctx->thread_count = 0;
       e = avcodec_open2(ctx.get(), dec, nullptr);
     }
-    if (e < 0) return QStringLiteral("%1: cannot open the %2 decoder: %3").arg(fileName, dec->name, AvText(e));
+    if (e < 0)
+      return QStringLiteral("%1: cannot open the %2 decoder: %3").arg(fileName, dec->name, AvText(e));
     out = std::move(ctx);
     return {};
   };
@@ -754,7 +763,8 @@ void TFFPlayer::Stop(bool wait) {
 }
 
 void TFFPlayer::Reap(int sessionId) {
-  auto it = std::find_if(stopping_.begin(), stopping_.end(), [&](const auto& s) { return s->id == sessionId; });
+  auto it =
+      std::find_if(stopping_.begin(), stopping_.end(), [&](const auto& s) { return s->id == sessionId; });
   if (it == stopping_.end()) return;
   std::unique_ptr<Session> s = std::move(*it);
   stopping_.erase(it);
@@ -840,11 +850,17 @@ bool TFFPlayer::Paused() const {
   return session_->paused;
 }
 
-bool TFFPlayer::IsOpen() const { return bool(session_); }
+bool TFFPlayer::IsOpen() const {
+  return bool(session_);
+}
 
-QString TFFPlayer::FileName() const { return session_ ? session_->fileName : QString(); }
+QString TFFPlayer::FileName() const {
+  return session_ ? session_->fileName : QString();
+}
 
-int64_t TFFPlayer::Duration() const { return session_ ? session_->durationUs : 0; }
+int64_t TFFPlayer::Duration() const {
+  return session_ ? session_->durationUs : 0;
+}
 
 QImage TFFPlayer::CurrentFrame() const {
   if (!session_) return {};
@@ -852,7 +868,9 @@ QImage TFFPlayer::CurrentFrame() const {
   return session_->current;
 }
 
-QString TFFPlayer::LastError() const { return lastError_; }
+QString TFFPlayer::LastError() const {
+  return lastError_;
+}
 
 TFFPlayer::TStats TFFPlayer::Stats() const {
   if (!session_) return lastStats_;

@@ -94,7 +94,7 @@ class TFFPlayer : public QObject {
   void Reap(int sessionId);
   void Finish(std::unique_ptr<Session> s);
 
-  std::unique_ptr<Session> session_;             // the open file
+  std::unique_ptr<Session> session_;                // the open file
   std::vector<std::unique_ptr<Session>> stopping_;  // stopped without waiting, not yet released
   QString lastError_;
   TStats lastStats_;  // of the last file played, kept after it closed

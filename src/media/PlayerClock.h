@@ -46,7 +46,7 @@ class TPlayerClock {
   }
 
   mutable std::mutex mutex_;
-  int64_t baseUs_ = 0;          // guarded by mutex_
+  int64_t baseUs_ = 0;                   // guarded by mutex_
   Clock::time_point at_ = Clock::now();  // guarded by mutex_
-  bool paused_ = true;          // guarded by mutex_
+  bool paused_ = true;                   // guarded by mutex_
 };

@@ -32,13 +32,16 @@ struct TranscodeError {
   QString message;
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 [[noreturn]] void Throw(const QString& what, const QString& file, int err) {
   throw TranscodeError{QStringLiteral("%1 \"%2\": %3").arg(what, file, Q(av::ErrorText(err)))};
 }
-[[noreturn]] void Throw(const QString& text) { throw TranscodeError{text}; }
-
+[[noreturn]] void Throw(const QString& text) {
+  throw TranscodeError{text};
+}
 
 AVDictionary* ToDict(const OptionMap& m) {
   AVDictionary* d = nullptr;
@@ -184,8 +187,7 @@ class Transcoder {
     totalUs_ = ic_->duration > 0 ? ic_->duration : 0;
 
     v_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (v_.inIndex < 0)
-      Throw(QStringLiteral("Cannot convert \"%1\": the file has no video stream").arg(in_));
+    if (v_.inIndex < 0) Throw(QStringLiteral("Cannot convert \"%1\": the file has no video stream").arg(in_));
     v_.ist = ic_->streams[v_.inIndex];
     a_.inIndex = av_find_best_stream(ic_.get(), AVMEDIA_TYPE_AUDIO, -1, v_.inIndex, nullptr, 0);
     if (a_.inIndex >= 0) a_.ist = ic_->streams[a_.inIndex];
@@ -221,15 +223,15 @@ class Transcoder {
 
   void openOutput() {
     QFileInfo inInfo(in_), outInfo(out_);
-    if (inInfo.exists() && outInfo.exists() &&
-        inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
+    if (inInfo.exists() && outInfo.exists() && inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
       Throw(QStringLiteral("Cannot write output file \"%1\": it is the input file").arg(out_));
 
     const QByteArray outName = out_.toUtf8();
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, nullptr, s_.format.empty() ? nullptr : s_.format.c_str(),
                                              outName.constData());
-    if (ret < 0 || !raw) Throw(QStringLiteral("Cannot choose an output format for"), out_, ret < 0 ? ret : AVERROR(EINVAL));
+    if (ret < 0 || !raw)
+      Throw(QStringLiteral("Cannot choose an output format for"), out_, ret < 0 ? ret : AVERROR(EINVAL));
     oc_.reset(raw);
     const AVOutputFormat* of = oc_->oformat;
 
@@ -242,15 +244,17 @@ class Transcoder {
       if (v_.copy) {
         if (plan_.videoHook)
           Throw(QStringLiteral("Output \"%1\": the video stream cannot be copied while frames are "
-                               "drawn on").arg(out_));
-        if (!s_.videoFilters.empty()) warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied").arg(Q(s_.videoFilters)));
+                               "drawn on")
+                    .arg(out_));
+        if (!s_.videoFilters.empty())
+          warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied")
+                   .arg(Q(s_.videoFilters)));
         setupCopy(v_.ist, v_.ost);
         v_.ready = true;
       } else {
         std::string name = s_.videoCodec.empty() ? DefaultEncoderName(s_.format, out_, true) : s_.videoCodec;
         v_.encoder = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
-        if (!v_.encoder)
-          Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
+        if (!v_.encoder) Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
         v_.dec.reset(OpenDecoder(v_.ist, in_));
       }
     }
@@ -340,13 +344,15 @@ class Transcoder {
         avcodec_parameters_from_context(path->ost->codecpar, enc);
         path->ost->time_base = enc->time_base;
         warn(QStringLiteral("Subtitle stream #%1 (%2) is converted to %3 for %4")
-                 .arg(ist->index).arg(avcodec_get_name(id), encoder->name, of->name));
+                 .arg(ist->index)
+                 .arg(avcodec_get_name(id), encoder->name, of->name));
         subs_.push_back(std::move(path));
         return;
       }
     }
     warn(QStringLiteral("Subtitle stream #%1 (%2) cannot be written to %3 and is left out")
-             .arg(ist->index).arg(avcodec_get_name(id), of->name));
+             .arg(ist->index)
+             .arg(avcodec_get_name(id), of->name));
   }
 
   static void PickChannelLayout(const AVCodec* codec, int wanted, const AVChannelLayout& input,
@@ -361,8 +367,12 @@ class Transcoder {
     if (codec->ch_layouts) {
       const AVChannelLayout* best = nullptr;
       for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
-        if (!av_channel_layout_compare(l, &want)) { best = l; break; }
-        if (!best || std::abs(l->nb_channels - want.nb_channels) < std::abs(best->nb_channels - want.nb_channels))
+        if (!av_channel_layout_compare(l, &want)) {
+          best = l;
+          break;
+        }
+        if (!best ||
+            std::abs(l->nb_channels - want.nb_channels) < std::abs(best->nb_channels - want.nb_channels))
           best = l;
       }
       if (best) {
@@ -377,8 +387,11 @@ class Transcoder {
     std::string name = s_.audioCodec.empty() ? DefaultEncoderName(s_.format, out_, false) : s_.audioCodec;
     const AVCodec* codec = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
     if (!codec) Throw(QStringLiteral("No audio encoder for output file \"%1\"").arg(out_));
-    if (s_.audioCodec.empty() && avcodec_find_encoder(av_guess_codec(oc_->oformat, nullptr, out_.toUtf8().constData(), nullptr, AVMEDIA_TYPE_AUDIO)) == nullptr)
-      warn(QStringLiteral("The format's usual audio encoder is missing; audio is encoded with %1").arg(codec->name));
+    if (s_.audioCodec.empty() &&
+        avcodec_find_encoder(av_guess_codec(oc_->oformat, nullptr, out_.toUtf8().constData(), nullptr,
+                                            AVMEDIA_TYPE_AUDIO)) == nullptr)
+      warn(QStringLiteral("The format's usual audio encoder is missing; audio is encoded with %1")
+               .arg(codec->name));
     AVCodecContext* enc = avcodec_alloc_context3(codec);
     a_.enc.reset(enc);
     const AVCodecContext* dec = a_.dec.get();
@@ -418,7 +431,8 @@ class Transcoder {
         AVCodecContext* again = avcodec_alloc_context3(codec);
         again->sample_fmt = enc->sample_fmt;
         again->sample_rate = enc->sample_rate;
-        PickChannelLayout(codec, s_.channels, dec->ch_layout, &again->ch_layout);  // a failed open clears enc's
+        PickChannelLayout(codec, s_.channels, dec->ch_layout,
+                          &again->ch_layout);  // a failed open clears enc's
         again->time_base = enc->time_base;
         again->flags = enc->flags;
         AVDictionary* o = nullptr;
@@ -430,7 +444,9 @@ class Transcoder {
         enc = again;
         if (ret >= 0) {
           warn(QStringLiteral("Audio bit rate %1 kb/s is too high for %2; %3 kb/s is used")
-                   .arg(asked / 1000).arg(codec->name).arg(rate / 1000));
+                   .arg(asked / 1000)
+                   .arg(codec->name)
+                   .arg(rate / 1000));
           break;
         }
       }
@@ -455,10 +471,12 @@ class Transcoder {
     av_channel_layout_uninit(&inLayout);
     char args[512];
     snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
-             f->sample_rate, f->sample_rate, av_get_sample_fmt_name(static_cast<AVSampleFormat>(f->format)), layout);
+             f->sample_rate, f->sample_rate, av_get_sample_fmt_name(static_cast<AVSampleFormat>(f->format)),
+             layout);
     int ret = avfilter_graph_create_filter(&a_.src, avfilter_get_by_name("abuffer"), "in", args, nullptr, g);
     if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
-    ret = avfilter_graph_create_filter(&a_.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, g);
+    ret = avfilter_graph_create_filter(&a_.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                       g);
     if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
 
     const AVCodecContext* enc = a_.enc.get();
@@ -475,8 +493,8 @@ class Transcoder {
     if (ret < 0) Throw(QStringLiteral("Cannot set up audio filtering for"), out_, ret);
   }
 
-  void linkChain(AVFilterGraph* g, AVFilterContext* src, AVFilterContext* sink,
-                 const std::string& chain, const QString& what) {
+  void linkChain(AVFilterGraph* g, AVFilterContext* src, AVFilterContext* sink, const std::string& chain,
+                 const QString& what) {
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
     outputs->name = av_strdup("in");
@@ -490,8 +508,7 @@ class Transcoder {
     int ret = avfilter_graph_parse_ptr(g, chain.c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
-    if (ret < 0)
-      Throw(QStringLiteral("Cannot set up the %1 \"%2\" for").arg(what, Q(chain)), out_, ret);
+    if (ret < 0) Throw(QStringLiteral("Cannot set up the %1 \"%2\" for").arg(what, Q(chain)), out_, ret);
   }
 
   // Builds the video filter graph and opens the encoder from the first decoded frame.
@@ -503,7 +520,10 @@ class Transcoder {
       encFmt = av_get_pix_fmt(s_.pixelFormat.c_str());
     } else if (v_.encoder->pix_fmts) {
       // The format the encoder would get without drawing: the decoder's, or the nearest one.
-      encFmt = avcodec_find_best_pix_fmt_of_list(v_.encoder->pix_fmts, v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0, nullptr);
+      encFmt = avcodec_find_best_pix_fmt_of_list(
+          v_.encoder->pix_fmts,
+          v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0,
+          nullptr);
     }
     // A drawn frame headed for 4:2:0 is converted by our own kernel; anything else goes to
     // the graph as RGB and the graph's scaler converts it.
@@ -526,18 +546,22 @@ class Transcoder {
     v_.graph.reset(avfilter_graph_alloc());
     AVFilterGraph* g = v_.graph.get();
     char args[512];
-    snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d",
-             v_.graphW, v_.graphH, v_.graphFmt, v_.ist->time_base.num, v_.ist->time_base.den,
-             sar.num, sar.den ? sar.den : 1, fr.num, fr.den);
+    snprintf(args, sizeof args,
+             "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:frame_rate=%d/%d", v_.graphW,
+             v_.graphH, v_.graphFmt, v_.ist->time_base.num, v_.ist->time_base.den, sar.num,
+             sar.den ? sar.den : 1, fr.num, fr.den);
     int ret = avfilter_graph_create_filter(&v_.src, avfilter_get_by_name("buffer"), "in", args, nullptr, g);
     if (ret < 0) Throw(QStringLiteral("Cannot set up video filtering for"), out_, ret);
-    ret = avfilter_graph_create_filter(&v_.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g);
+    ret = avfilter_graph_create_filter(&v_.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                       g);
     if (ret < 0) Throw(QStringLiteral("Cannot set up video filtering for"), out_, ret);
 
     std::string chain = s_.videoFilters;
     auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
-    if (s_.frameRate.num > 0) add("fps=" + std::to_string(s_.frameRate.num) + "/" + std::to_string(s_.frameRate.den));
-    if (s_.width > 0 && s_.height > 0) add("scale=" + std::to_string(s_.width) + ":" + std::to_string(s_.height));
+    if (s_.frameRate.num > 0)
+      add("fps=" + std::to_string(s_.frameRate.num) + "/" + std::to_string(s_.frameRate.den));
+    if (s_.width > 0 && s_.height > 0)
+      add("scale=" + std::to_string(s_.width) + ":" + std::to_string(s_.height));
     if (encFmt != AV_PIX_FMT_NONE) add(std::string("format=") + av_get_pix_fmt_name(encFmt));
     if (chain.empty()) chain = "null";
     linkChain(g, v_.src, v_.sink, chain, QStringLiteral("video filters"));
@@ -674,8 +698,9 @@ class Transcoder {
     AVFrame* in = f;
     int flags = AV_BUFFERSRC_FLAG_KEEP_REF;
     if (plan_.videoHook) {
-      v_.toBitmap = sws_getCachedContext(v_.toBitmap, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                         v_.graphW, v_.graphH, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      v_.toBitmap = sws_getCachedContext(v_.toBitmap, f->width, f->height,
+                                         static_cast<AVPixelFormat>(f->format), v_.graphW, v_.graphH,
+                                         AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
       if (!v_.toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
       uint8_t* dst[4] = {v_.bitmap.bits(), nullptr, nullptr, nullptr};
       int dstStride[4] = {static_cast<int>(v_.bitmap.bytesPerLine()), 0, 0, 0};
@@ -698,8 +723,9 @@ class Transcoder {
       flags = 0;
     } else if (f->width != v_.graphW || f->height != v_.graphH || f->format != v_.graphFmt) {
       // The stream changed its frame size or format: keep the graph, convert the frame.
-      v_.fixer = sws_getCachedContext(v_.fixer, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                      v_.graphW, v_.graphH, v_.graphFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+      v_.fixer =
+          sws_getCachedContext(v_.fixer, f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                               v_.graphW, v_.graphH, v_.graphFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
       if (!v_.fixer) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
       in = stagedFrame();
       sws_scale(v_.fixer, f->data, f->linesize, 0, f->height, in->data, in->linesize);
@@ -766,7 +792,8 @@ class Transcoder {
       if (!a_.graph) buildAudioGraph(f);
       int64_t pts = f->best_effort_timestamp;
       if (pts != AV_NOPTS_VALUE)
-        f->pts = av_rescale_q(pts - offsetIn(a_.ist->time_base), a_.ist->time_base, AVRational{1, f->sample_rate});
+        f->pts =
+            av_rescale_q(pts - offsetIn(a_.ist->time_base), a_.ist->time_base, AVRational{1, f->sample_rate});
       else
         f->pts = AV_NOPTS_VALUE;
       ret = av_buffersrc_add_frame_flags(a_.src, f, 0);
@@ -913,7 +940,9 @@ class Transcoder {
       const int64_t missing = totalUs_ - positionUs_;
       if (missing > 500000 && missing > totalUs_ / 20)
         Throw(QStringLiteral("Input file \"%1\" is truncated: it ends at %2 s of %3 s")
-                  .arg(in_).arg(positionUs_ / 1e6, 0, 'f', 2).arg(totalUs_ / 1e6, 0, 'f', 2));
+                  .arg(in_)
+                  .arg(positionUs_ / 1e6, 0, 'f', 2)
+                  .arg(totalUs_ / 1e6, 0, 'f', 2));
     }
     if (totalUs_ <= 0 || stopped_) totalUs_ = std::max<int64_t>(totalUs_, positionUs_);
     positionUs_ = stopped_ ? positionUs_ : totalUs_;

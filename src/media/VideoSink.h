@@ -7,9 +7,9 @@
 #include <cstdint>
 
 struct TPresentedFrame {
-  QImage Image;         // Format_RGB32, the decoded frame with what the video hook drew; shared, never
-                        // written by the player again once presented
-  int64_t TimeUs = 0;   // presentation time from the file start
+  QImage Image;        // Format_RGB32, the decoded frame with what the video hook drew; shared, never
+                       // written by the player again once presented
+  int64_t TimeUs = 0;  // presentation time from the file start
   // How the picture should be fitted: a fixed size in pixels (0 = fit the place it is shown in)
   // and the display aspect ratio width / height (0 = the picture's own).
   int ScreenWidth = 0, ScreenHeight = 0;

@@ -100,14 +100,17 @@ TEST(RunMath, Percentages) {
   struct Clip {
     int64_t pos, total;
     std::optional<int> want;
-  } clips[] = {{0, 1000, 0}, {500, 1000, 50}, {1000, 1000, 100}, {1005, 1000, 100}, {125, 1000, 12},  // 12.5: ties to even
+  } clips[] = {{0, 1000, 0},    {500, 1000, 50},           {1000, 1000, 100},    {1005, 1000, 100},
+               {125, 1000, 12},  // 12.5: ties to even
                {135, 1000, 14}, {-20, 1000, std::nullopt}, {5, 0, std::nullopt}, {5, -1, std::nullopt}};
-  for (const Clip& c : clips) EXPECT_EQ(RunMath::ClipPercent(c.pos, c.total), c.want) << c.pos << "/" << c.total;
+  for (const Clip& c : clips)
+    EXPECT_EQ(RunMath::ClipPercent(c.pos, c.total), c.want) << c.pos << "/" << c.total;
   struct Run {
     int p, n, index, want;
-  } runs[] = {{100, 3, 0, 33}, {100, 3, 1, 67}, {100, 3, 2, 100}, {0, 3, 1, 33}, {50, 2, 1, 75}, {50, 1, 0, 50},
-              {0, 0, 0, 0}};
-  for (const Run& r : runs) EXPECT_EQ(RunMath::RunPercent(r.p, r.n, r.index), r.want) << r.p << " " << r.n << " " << r.index;
+  } runs[] = {{100, 3, 0, 33}, {100, 3, 1, 67}, {100, 3, 2, 100}, {0, 3, 1, 33},
+              {50, 2, 1, 75},  {50, 1, 0, 50},  {0, 0, 0, 0}};
+  for (const Run& r : runs)
+    EXPECT_EQ(RunMath::RunPercent(r.p, r.n, r.index), r.want) << r.p << " " << r.n << " " << r.index;
   EXPECT_EQ(RunMath::QueueGauge(2, 3), 66);
   EXPECT_EQ(RunMath::QueueGauge(0, 0), 0);
 }
@@ -157,8 +160,12 @@ TEST_F(BatchRunTest, QueueFailuresClearEverythingAndKeepSettingsEnabled) {
     QStringList inputs, outputs;
     const char* message;
   } cases[] = {
-      {{"/i/a.avi", "/i/noopen.avi"}, {"/o/a.avi", "/o/b.avi"}, "File open error: /i/noopen.avi: No such file or directory"},
-      {{"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/badopt.avi"}, "Cannot do Run, error: Unknown encoder 'nonesuch'"},
+      {{"/i/a.avi", "/i/noopen.avi"},
+       {"/o/a.avi", "/o/b.avi"},
+       "File open error: /i/noopen.avi: No such file or directory"},
+      {{"/i/a.avi", "/i/b.avi"},
+       {"/o/a.avi", "/o/badopt.avi"},
+       "Cannot do Run, error: Unknown encoder 'nonesuch'"},
   };
   for (const Case& c : cases) {
     ScriptedEngine e;
@@ -196,7 +203,8 @@ TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
   TBatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(3);
-  ASSERT_TRUE(run.Queue(3, Builder({"/i/a.avi", "/i/b.avi", "/i/c.avi"}, {"/o/a.avi", "/o/b.avi", "/o/c.avi"})));
+  ASSERT_TRUE(
+      run.Queue(3, Builder({"/i/a.avi", "/i/b.avi", "/i/c.avi"}, {"/o/a.avi", "/o/b.avi", "/o/c.avi"})));
   EXPECT_FALSE(view.settingsEnabled);
   ASSERT_TRUE(run.Start());
   view.lines.clear();

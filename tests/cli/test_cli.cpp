@@ -103,10 +103,33 @@ TEST_F(Cli, BadUsageExitsTwoWithAMessage) {
 TEST_F(Cli, HelpDocumentsEveryCommandAndChoice) {
   const CliResult r = RunCli({"--help"});
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"probe", "info", "options", "run", "render", "--thumbnails", "--project", "--format",
-                           "--resolution", "--video-bitrate", "--vbr", "--video-encoder", "--frame-rate", "--aspect",
-                           "--norm", "--channels", "--audio-bitrate", "--audio-encoder", "--sample-rate", "--volume",
-                           "--no-subtitle", "--to-folder", "--original-folder", "--video", "--at", "--size", "--out"})
+  for (const char* word : {"probe",
+                           "info",
+                           "options",
+                           "run",
+                           "render",
+                           "--thumbnails",
+                           "--project",
+                           "--format",
+                           "--resolution",
+                           "--video-bitrate",
+                           "--vbr",
+                           "--video-encoder",
+                           "--frame-rate",
+                           "--aspect",
+                           "--norm",
+                           "--channels",
+                           "--audio-bitrate",
+                           "--audio-encoder",
+                           "--sample-rate",
+                           "--volume",
+                           "--no-subtitle",
+                           "--to-folder",
+                           "--original-folder",
+                           "--video",
+                           "--at",
+                           "--size",
+                           "--out"})
     EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word;
 }
 
@@ -136,8 +159,10 @@ TEST_F(Cli, ProbePrintsEntriesAndReportsTheRest) {
   EXPECT_TRUE(s["Selected"].toBool());  // the last entry added is selected
   EXPECT_EQ(r.json[2]["error"].toString(), "not recognised");
   EXPECT_EQ(r.json[3]["error"].toString(), "duplicate");
-  EXPECT_TRUE(r.err.contains("Stampwise does not recognizing file: 1\n\n" + Clip("words.mp4"))) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("Below file has been added to list, please don't repeat the adding.\n\n" + Clip("sound.mp4")));
+  EXPECT_TRUE(r.err.contains("Stampwise does not recognizing file: 1\n\n" + Clip("words.mp4")))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("Below file has been added to list, please don't repeat the adding.\n\n" +
+                             Clip("sound.mp4")));
   const QImage thumb(a["Thumbnail"].toString());
   EXPECT_EQ(thumb.size(), QSize(100, 80));
 }
@@ -167,8 +192,9 @@ TEST_F(Cli, OptionsBuildsWithoutWritingAnything) {
   EXPECT_TRUE(copy.json[0]["outputOptions"].toString().contains("-c:v copy")) << copy.out.toStdString();
   EXPECT_EQ(copy.json[0]["output"].toString(), out + "/sound_(new).mp4");
   EXPECT_FALSE(copy.json[0]["hook"].toBool());
-  const CliResult sized = RunCli({"options", "--format", "MP4  (*.mp4) Optimized for portable device", "--resolution",
-                                  "320x240 - qvga", "--original-folder", Clip("sound.mp4"), Clip("silent.mp4")});
+  const CliResult sized =
+      RunCli({"options", "--format", "MP4  (*.mp4) Optimized for portable device", "--resolution",
+              "320x240 - qvga", "--original-folder", Clip("sound.mp4"), Clip("silent.mp4")});
   ASSERT_EQ(sized.exitCode, 0) << sized.err.toStdString();
   ASSERT_EQ(sized.json.size(), 2u);
   EXPECT_TRUE(sized.json[0]["outputOptions"].toString().contains("scale=320:240"));
@@ -182,7 +208,6 @@ TEST_F(Cli, MissingDestinationFolderIsReportedBeforeAnythingRuns) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Can not find the output folder, please reselect an output folder."));
 }
-
 
 // A filled red rectangle over x 20..60, y 10..50 and a picture that is not there.
 const char* kShapeProject = R"({
@@ -199,7 +224,9 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
   return path;
 }
 
-bool IsRed(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
+bool IsRed(QRgb c) {
+  return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
+}
 
 TEST_F(Cli, RenderPaintsTheProjectOntoABlackFrameOrAVideoFrame) {
   const QString project = WriteFile(Clip("shape.swp"), kShapeProject);
@@ -212,7 +239,8 @@ TEST_F(Cli, RenderPaintsTheProjectOntoABlackFrameOrAVideoFrame) {
   EXPECT_EQ(img.pixel(90, 70) & 0xFFFFFFu, 0u);
 
   const QString framePng = Clip("frame.png");
-  const CliResult v = RunCli({"render", "--project", project, "--video", Clip("sound.mp4"), "--at", "0.3", "--out", framePng});
+  const CliResult v = RunCli(
+      {"render", "--project", project, "--video", Clip("sound.mp4"), "--at", "0.3", "--out", framePng});
   ASSERT_EQ(v.exitCode, 0) << v.err.toStdString();
   const QImage frame(framePng);
   ASSERT_EQ(frame.size(), QSize(160, 120));
@@ -227,26 +255,33 @@ TEST_F(Cli, BadProjectsGiveAClearMessage) {
     const char* says;
   } cases[] = {
       {"garbage.swp", "this is { not json", "damaged"},
-      {"wrongkind.swp", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "blob", "state": {}}]})",
+      {"wrongkind.swp",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "blob", "state": {}}]})",
        "unknown layer kind"},
       {"badcolour.swp",
        R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "text", "lines": ["a"], "state": {"TextColor": "red"}}]})",
        "TextColor"},
-      {"badeffect.swp", R"({"format": "Stampwise project", "version": 1, "effects": {"EffBlur": "lots"}})", "EffBlur"},
-      {"badoutput.swp", R"({"format": "Stampwise project", "version": 1, "output": {"format": "BOGUS"}})", "output"},
+      {"badeffect.swp", R"({"format": "Stampwise project", "version": 1, "effects": {"EffBlur": "lots"}})",
+       "EffBlur"},
+      {"badoutput.swp", R"({"format": "Stampwise project", "version": 1, "output": {"format": "BOGUS"}})",
+       "output"},
   };
   for (const Case& c : cases) {
     const QString path = WriteFile(Clip(c.file), c.content);
     // Both commands that read a project refuse it the same way.
-    for (const QStringList& args : {QStringList{"render", "--project", path, "--size", "32x32", "--out", Clip("never.png")},
-                                    QStringList{"options", "--project", path, Clip("sound.mp4")}}) {
-      if (QByteArray(c.file) == "badoutput.swp" && args[0] == "render") continue;  // render uses no output choices
+    for (const QStringList& args :
+         {QStringList{"render", "--project", path, "--size", "32x32", "--out", Clip("never.png")},
+          QStringList{"options", "--project", path, Clip("sound.mp4")}}) {
+      if (QByteArray(c.file) == "badoutput.swp" && args[0] == "render")
+        continue;  // render uses no output choices
       const CliResult r = RunCli(args);
       EXPECT_EQ(r.exitCode, 1) << c.file << " " << args[0].toStdString();
-      EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive)) << c.file << ": " << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says), Qt::CaseInsensitive))
+          << c.file << ": " << r.err.toStdString();
     }
   }
-  EXPECT_EQ(RunCli({"render", "--project", Clip("nope.swp"), "--size", "8x8", "--out", Clip("n.png")}).exitCode, 1);
+  EXPECT_EQ(
+      RunCli({"render", "--project", Clip("nope.swp"), "--size", "8x8", "--out", Clip("n.png")}).exitCode, 1);
   EXPECT_FALSE(QFileInfo::exists(Clip("never.png")));
 }
 
@@ -264,7 +299,6 @@ TEST_F(Cli, MissingPictureKeepsTheDefaultPicture) {
     for (int x = 0; x < img.width(); ++x) lit += (img.pixel(x, y) & 0xFFFFFF) != 0;
   EXPECT_GT(lit, 50);
 }
-
 
 TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
   TestDir work;
@@ -346,8 +380,10 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
   const QString out = work.file("out");
   ASSERT_TRUE(QDir().mkpath(out));
   const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
-  const CliResult r = RunCli(QStringList{"run", "--project", project, "--format", "MP4  (*.mp4) Optimized for portable device",
-                                         "--resolution", "128x96 - sqcif", "--to-folder", out} + all);
+  const CliResult r = RunCli(QStringList{"run", "--project", project, "--format",
+                                         "MP4  (*.mp4) Optimized for portable device", "--resolution",
+                                         "128x96 - sqcif", "--to-folder", out} +
+                             all);
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("Stampwise does not recognizing files (5):")) << r.err.toStdString();
   for (const QString& b : broken) EXPECT_TRUE(r.err.contains(b)) << b.toStdString();
@@ -366,7 +402,8 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
 TEST_F(Cli, LibraryMessagesStaySilentUnlessAsked) {
   TestDir work;
   const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
-  const QStringList args = {"run", "--project", project, "--format", "2", "--to-folder", work.path(), Clip("sound.mp4")};
+  const QStringList args = {"run", "--project",   project,     "--format",
+                            "2",   "--to-folder", work.path(), Clip("sound.mp4")};
   // The encoder's statistics and the muxer's notes carry the libraries' "[name @ 0x...]" prefix.
   const QRegularExpression libraryLine(QStringLiteral("\\[[a-z0-9_]+ @ 0x[0-9a-f]+\\]"));
   struct Case {
@@ -384,6 +421,7 @@ TEST_F(Cli, LibraryMessagesStaySilentUnlessAsked) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.contains(libraryLine), c.expectLibraryLines) << c.env.join(' ').toStdString() << "\n"
                                                                  << r.err.toStdString();
-    EXPECT_EQ(r.err.contains("STAMPWISE_AV_LOG=loud is not a log level"), c.expectWarning) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains("STAMPWISE_AV_LOG=loud is not a log level"), c.expectWarning)
+        << r.err.toStdString();
   }
 }

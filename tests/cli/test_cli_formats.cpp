@@ -27,7 +27,9 @@ const char* kProject = R"({
                         "Fill": 1, "ClosePath": 1, "LineWidth": 2}}]
 })";
 
-bool Red(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
+bool Red(QRgb c) {
+  return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
+}
 
 // Share of red pixels in the core of the rectangle (0.3..0.5 of the frame each way), a region
 // that stays inside it whatever scaling or padding the format applies.
@@ -73,8 +75,11 @@ TEST_P(Formats, WatermarkLandsWhereTheProjectPutIt) {
   const int format = GetParam();
   const QString out = dir_->file(QStringLiteral("out%1").arg(format));
   ASSERT_TRUE(QDir().mkpath(out));
-  QStringList args = {"run", "--project", dir_->file("mark.swp"), "--format", QString::number(format), "--to-folder", out};
-  if (format == ofVCD || format == ofDVD) args << "--norm" << "PAL";
+  QStringList args = {"run",         "--project", dir_->file("mark.swp"), "--format", QString::number(format),
+                      "--to-folder", out};
+  if (format == ofVCD || format == ofDVD)
+    args << "--norm"
+         << "PAL";
   args << dir_->file("clip.mp4");
   QProcess p;
   p.start(QCoreApplication::applicationDirPath() + "/stampwise-cli", args);

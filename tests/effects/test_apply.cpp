@@ -1,8 +1,8 @@
 #include "app/core/ProgramPaths.h"
 #include "effects/EffectRandom.h"
 #include "effects/Effects.h"
-#include "effects/FrameFilters.h"
 #include "effects/EffectsTestUtil.h"
+#include "effects/FrameFilters.h"
 #include "media/FFDecoder.h"
 #include "support/TestSupport.h"
 
@@ -30,10 +30,14 @@ class ApplyEffectsTest : public testing::Test {
   }
 };
 
-QImage RandomFrame(int w, int h, uint64_t seed) { return RandomPicture(w, h, seed).ToImage(); }
+QImage RandomFrame(int w, int h, uint64_t seed) {
+  return RandomPicture(w, h, seed).ToImage();
+}
 
 // The clip the build generates beside the test executables.
-QString BuiltClip() { return ProgramPaths::DataDir() + QStringLiteral("/oldfilm.dat"); }
+QString BuiltClip() {
+  return ProgramPaths::DataDir() + QStringLiteral("/oldfilm.dat");
+}
 
 int CountFrames(const QString& file) {
   TFFDecoder d;
@@ -254,7 +258,8 @@ TEST_F(ApplyEffectsTest, MessagesRunOnlyOnTheMainThreadAndNeverReenter) {
   EXPECT_FALSE(EffectsBusy());
 
   ran = false;
-  QMetaObject::invokeMethod(&app, [&] { ran = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &app, [&] { ran = true; }, Qt::QueuedConnection);
   bool workerResult = false;
   std::thread worker([&] { workerResult = ApplyEffects(frame, 1); });
   worker.join();
@@ -311,7 +316,8 @@ TEST(EffectSettings, JsonRoundTripAndRanges) {
     EXPECT_EQ(SaveEffects(), c.expected) << c.json;
   }
 
-  for (const char* bad : {R"({"EffNoise": "40"})", R"({"EffFlip": true, "EffBlur": 2})", R"({"EffSharpen": null})"}) {
+  for (const char* bad :
+       {R"({"EffNoise": "40"})", R"({"EffFlip": true, "EffBlur": 2})", R"({"EffSharpen": null})"}) {
     RestoreEffects(set);
     QString error;
     EXPECT_FALSE(EffectsFromJson(QJsonDocument::fromJson(bad).object(), &error)) << bad;

@@ -1,7 +1,7 @@
 #include "effects/EffectRandom.h"
+#include "effects/EffectsTestUtil.h"
 #include "effects/FrameFilters.h"
 #include "effects/OldLine.h"
-#include "effects/EffectsTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,20 @@
 // themselves walk rows in bulk; these keep them honest.
 namespace ref {
 
-int C(int v) { return std::clamp(v, 0, 255); }
-int Ci(int v, int hi) { return std::clamp(v, 0, hi); }
+int C(int v) {
+  return std::clamp(v, 0, 255);
+}
+int Ci(int v, int hi) {
+  return std::clamp(v, 0, hi);
+}
 
 void Brightness(TFastBMP& b, int a) {
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); ++x)
       for (int c = 0; c < 3; ++c) {
         const int i = b.Pixel(x, y)[c];
-        b.Pixel(x, y)[c] = static_cast<uint8_t>(a <= 0 ? C(i - (i * std::abs(a)) / 256) : C(i + (a * (255 - i)) / 256));
+        b.Pixel(x, y)[c] =
+            static_cast<uint8_t>(a <= 0 ? C(i - (i * std::abs(a)) / 256) : C(i + (a * (255 - i)) / 256));
       }
 }
 
@@ -72,8 +77,8 @@ void SplitBlur(TFastBMP& b, int d) {
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
         auto p = [&](int px, int py) { return b.Pixel(Ci(px, w - 1), Ci(py, h - 1))[c]; };
-        b.Pixel(x, y)[c] =
-            static_cast<uint8_t>((p(x + d, y + d) + p(x + d, y - d) + p(x - d, y + d) + p(x - d, y - d)) >> 2);
+        b.Pixel(x, y)[c] = static_cast<uint8_t>(
+            (p(x + d, y + d) + p(x + d, y - d) + p(x - d, y + d) + p(x - d, y - d)) >> 2);
       }
 }
 
@@ -117,7 +122,8 @@ struct PairCase {
 
 const PairCase kPairs[] = {
     {"Brightness 60", [](TFastBMP& b) { Brightness(b, 60); }, [](TFastBMP& b) { ref::Brightness(b, 60); }},
-    {"Brightness -200", [](TFastBMP& b) { Brightness(b, -200); }, [](TFastBMP& b) { ref::Brightness(b, -200); }},
+    {"Brightness -200", [](TFastBMP& b) { Brightness(b, -200); },
+     [](TFastBMP& b) { ref::Brightness(b, -200); }},
     {"Contrast 60", [](TFastBMP& b) { Contrast(b, 60); }, [](TFastBMP& b) { ref::Contrast(b, 60); }},
     {"Contrast -255", [](TFastBMP& b) { Contrast(b, -255); }, [](TFastBMP& b) { ref::Contrast(b, -255); }},
     {"Saturation 355", [](TFastBMP& b) { Saturation(b, 355); }, [](TFastBMP& b) { ref::Saturation(b, 355); }},
@@ -126,8 +132,7 @@ const PairCase kPairs[] = {
     {"Mosaic 4x7", [](TFastBMP& b) { Mosaic(b, 4, 7); }, [](TFastBMP& b) { ref::Mosaic(b, 4, 7); }},
     {"SplitBlur 1", [](TFastBMP& b) { SplitBlur(b, 1); }, [](TFastBMP& b) { ref::SplitBlur(b, 1); }},
     {"SplitBlur 4", [](TFastBMP& b) { SplitBlur(b, 4); }, [](TFastBMP& b) { ref::SplitBlur(b, 4); }},
-    {"Blur 3",
-     [](TFastBMP& b) { Blur(b, 3); },
+    {"Blur 3", [](TFastBMP& b) { Blur(b, 3); },
      [](TFastBMP& b) {
        for (int d = 3; d >= 1; --d) ref::SplitBlur(b, d);
      }},
@@ -201,9 +206,11 @@ TEST(FrameFilters, VectorKernelsMatchThePlainDefinitionOnEveryWidth) {
   const Case cases[] = {
       {"MirrorH", [](TFastBMP& b) { MirrorH(b); }, [](TFastBMP& b) { ref::MirrorH(b); }},
       {"Brightness 60", [](TFastBMP& b) { Brightness(b, 60); }, [](TFastBMP& b) { ref::Brightness(b, 60); }},
-      {"Brightness 255", [](TFastBMP& b) { Brightness(b, 255); }, [](TFastBMP& b) { ref::Brightness(b, 255); }},
+      {"Brightness 255", [](TFastBMP& b) { Brightness(b, 255); },
+       [](TFastBMP& b) { ref::Brightness(b, 255); }},
       {"Brightness -1", [](TFastBMP& b) { Brightness(b, -1); }, [](TFastBMP& b) { ref::Brightness(b, -1); }},
-      {"Brightness -255", [](TFastBMP& b) { Brightness(b, -255); }, [](TFastBMP& b) { ref::Brightness(b, -255); }},
+      {"Brightness -255", [](TFastBMP& b) { Brightness(b, -255); },
+       [](TFastBMP& b) { ref::Brightness(b, -255); }},
       {"Contrast 60", [](TFastBMP& b) { Contrast(b, 60); }, [](TFastBMP& b) { ref::Contrast(b, 60); }},
       {"Contrast 255", [](TFastBMP& b) { Contrast(b, 255); }, [](TFastBMP& b) { ref::Contrast(b, 255); }},
       {"Contrast -1", [](TFastBMP& b) { Contrast(b, -1); }, [](TFastBMP& b) { ref::Contrast(b, -1); }},
@@ -211,16 +218,20 @@ TEST(FrameFilters, VectorKernelsMatchThePlainDefinitionOnEveryWidth) {
       {"Contrast 700", [](TFastBMP& b) { Contrast(b, 700); }, [](TFastBMP& b) { ref::Contrast(b, 700); }},
       {"Saturation 0", [](TFastBMP& b) { Saturation(b, 0); }, [](TFastBMP& b) { ref::Saturation(b, 0); }},
       {"Saturation 30", [](TFastBMP& b) { Saturation(b, 30); }, [](TFastBMP& b) { ref::Saturation(b, 30); }},
-      {"Saturation 256", [](TFastBMP& b) { Saturation(b, 256); }, [](TFastBMP& b) { ref::Saturation(b, 256); }},
-      {"Saturation 510", [](TFastBMP& b) { Saturation(b, 510); }, [](TFastBMP& b) { ref::Saturation(b, 510); }},
+      {"Saturation 256", [](TFastBMP& b) { Saturation(b, 256); },
+       [](TFastBMP& b) { ref::Saturation(b, 256); }},
+      {"Saturation 510", [](TFastBMP& b) { Saturation(b, 510); },
+       [](TFastBMP& b) { ref::Saturation(b, 510); }},
       // The largest factor the vector kernel takes, the next one (plain code) and a negative one.
-      {"Saturation 32512", [](TFastBMP& b) { Saturation(b, 32512); }, [](TFastBMP& b) { ref::Saturation(b, 32512); }},
-      {"Saturation 32513", [](TFastBMP& b) { Saturation(b, 32513); }, [](TFastBMP& b) { ref::Saturation(b, 32513); }},
-      {"Saturation -40", [](TFastBMP& b) { Saturation(b, -40); }, [](TFastBMP& b) { ref::Saturation(b, -40); }},
+      {"Saturation 32512", [](TFastBMP& b) { Saturation(b, 32512); },
+       [](TFastBMP& b) { ref::Saturation(b, 32512); }},
+      {"Saturation 32513", [](TFastBMP& b) { Saturation(b, 32513); },
+       [](TFastBMP& b) { ref::Saturation(b, 32513); }},
+      {"Saturation -40", [](TFastBMP& b) { Saturation(b, -40); },
+       [](TFastBMP& b) { ref::Saturation(b, -40); }},
       {"SplitBlur 1", [](TFastBMP& b) { SplitBlur(b, 1); }, [](TFastBMP& b) { ref::SplitBlur(b, 1); }},
       {"SplitBlur 7", [](TFastBMP& b) { SplitBlur(b, 7); }, [](TFastBMP& b) { ref::SplitBlur(b, 7); }},
-      {"Blur 2",
-       [](TFastBMP& b) { Blur(b, 2); },
+      {"Blur 2", [](TFastBMP& b) { Blur(b, 2); },
        [](TFastBMP& b) {
          for (int d = 2; d >= 1; --d) ref::SplitBlur(b, d);
        }},
@@ -243,7 +254,8 @@ TEST(FrameFilters, VectorKernelsMatchThePlainDefinitionOnEveryWidth) {
         ASSERT_EQ(FirstDifference(fast, plain), "") << c.name << " at width " << w;
         for (int y = 0; y < fast.Height(); ++y)
           for (int i = w * 3; i < fast.RowSize(); ++i)
-            ASSERT_EQ(fast.Row(y)[i], static_cast<uint8_t>(0xA5 + i + y)) << c.name << " padding at width " << w;
+            ASSERT_EQ(fast.Row(y)[i], static_cast<uint8_t>(0xA5 + i + y))
+                << c.name << " padding at width " << w;
       }
   });
 }
@@ -255,7 +267,8 @@ TEST(FrameFilters, SaturationOfEveryPixelSum) {
   for (int y = 0; y < 2; ++y)
     for (int s = 0; s < 766; ++s) {
       const int first = std::min(s, 255), second = std::min(s - first, 255);
-      const uint8_t px[3] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second), static_cast<uint8_t>(s - first - second)};
+      const uint8_t px[3] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second),
+                             static_cast<uint8_t>(s - first - second)};
       // The second row holds the channels in the other order.
       for (int c = 0; c < 3; ++c) sums.Pixel(s, y)[c] = px[y == 0 ? c : 2 - c];
     }
@@ -277,18 +290,18 @@ TEST(FrameFilters, ToneTablesMatchTheirFormulaForEveryStrength) {
   for (int i = 0; i < 86 * 3; ++i) all.Row(0)[i] = static_cast<uint8_t>(std::min(i, 255));
   EveryKernel kernels;
   kernels.Run([&](int) {
-  for (int a = -255; a <= 255; ++a) {
-    TFastBMP b1(all), b2(all), c1(all), c2(all), s1(all), s2(all);
-    Brightness(b1, a);
-    ref::Brightness(b2, a);
-    Contrast(c1, a);
-    ref::Contrast(c2, a);
-    Saturation(s1, 255 + a);
-    ref::Saturation(s2, 255 + a);
-    ASSERT_EQ(FirstDifference(b1, b2), "") << "Brightness " << a;
-    ASSERT_EQ(FirstDifference(c1, c2), "") << "Contrast " << a;
-    ASSERT_EQ(FirstDifference(s1, s2), "") << "Saturation " << 255 + a;
-  }
+    for (int a = -255; a <= 255; ++a) {
+      TFastBMP b1(all), b2(all), c1(all), c2(all), s1(all), s2(all);
+      Brightness(b1, a);
+      ref::Brightness(b2, a);
+      Contrast(c1, a);
+      ref::Contrast(c2, a);
+      Saturation(s1, 255 + a);
+      ref::Saturation(s2, 255 + a);
+      ASSERT_EQ(FirstDifference(b1, b2), "") << "Brightness " << a;
+      ASSERT_EQ(FirstDifference(c1, c2), "") << "Contrast " << a;
+      ASSERT_EQ(FirstDifference(s1, s2), "") << "Saturation " << 255 + a;
+    }
   });
 }
 
@@ -300,12 +313,18 @@ TEST(FrameFilters, EdgeValuesOfTheToneFilters) {
   };
   const Case cases[] = {
       {"Brightness 255 on black", [](TFastBMP& b) { Brightness(b, 255); }, {0, 0, 0}, {254, 254, 254}},
-      {"Brightness 255 keeps white", [](TFastBMP& b) { Brightness(b, 255); }, {255, 255, 255}, {255, 255, 255}},
+      {"Brightness 255 keeps white",
+       [](TFastBMP& b) { Brightness(b, 255); },
+       {255, 255, 255},
+       {255, 255, 255}},
       {"Brightness -255 on white", [](TFastBMP& b) { Brightness(b, -255); }, {255, 255, 255}, {1, 1, 1}},
       {"Brightness -255 on black", [](TFastBMP& b) { Brightness(b, -255); }, {0, 100, 0}, {0, 1, 0}},
       {"Contrast 0", [](TFastBMP& b) { Contrast(b, 0); }, {0, 127, 200}, {0, 127, 200}},
       {"Contrast 255", [](TFastBMP& b) { Contrast(b, 255); }, {0, 128, 200}, {0, 128, 255}},
-      {"Contrast -255 pulls to the middle", [](TFastBMP& b) { Contrast(b, -255); }, {0, 128, 200}, {127, 128, 129}},
+      {"Contrast -255 pulls to the middle",
+       [](TFastBMP& b) { Contrast(b, -255); },
+       {0, 128, 200},
+       {127, 128, 129}},
       {"Saturation 0 is grey", [](TFastBMP& b) { Saturation(b, 0); }, {30, 60, 90}, {60, 60, 60}},
       {"Saturation 256 keeps colour", [](TFastBMP& b) { Saturation(b, 256); }, {30, 60, 90}, {30, 60, 90}},
       {"Saturation 510 spreads", [](TFastBMP& b) { Saturation(b, 510); }, {30, 60, 90}, {0, 60, 120}},
@@ -313,8 +332,20 @@ TEST(FrameFilters, EdgeValuesOfTheToneFilters) {
       {"Blur 0", [](TFastBMP& b) { Blur(b, 0); }, {1, 2, 3}, {1, 2, 3}},
       {"Sharpen 0", [](TFastBMP& b) { Sharpen(b, 0); }, {1, 2, 3}, {1, 2, 3}},
       {"Sharpen of a flat picture", [](TFastBMP& b) { Sharpen(b, 3); }, {1, 2, 3}, {1, 2, 3}},
-      {"Noise 0", [](TFastBMP& b) { EffectRandom r; Noise(b, 0, r); }, {1, 2, 3}, {1, 2, 3}},
-      {"Noise 1", [](TFastBMP& b) { EffectRandom r; Noise(b, 1, r); }, {1, 2, 3}, {1, 2, 3}},
+      {"Noise 0",
+       [](TFastBMP& b) {
+         EffectRandom r;
+         Noise(b, 0, r);
+       },
+       {1, 2, 3},
+       {1, 2, 3}},
+      {"Noise 1",
+       [](TFastBMP& b) {
+         EffectRandom r;
+         Noise(b, 1, r);
+       },
+       {1, 2, 3},
+       {1, 2, 3}},
   };
   for (const auto& c : cases) {
     TFastBMP b = FlatPicture(5, 4, c.in[0], c.in[1], c.in[2]);
@@ -402,11 +433,13 @@ TEST(FrameFilters, FilmMultiply) {
     uint8_t p, t, multiplied, out;
   };
   // P <- T*P/255, then D = T + ((255*(P - T)) >> 8); the shift floors, so (0, 90) gives 0, not 1.
-  const Case cases[] = {{100, 255, 100, 100}, {200, 0, 0, 0}, {200, 128, 100, 100}, {255, 255, 255, 255}, {0, 90, 0, 0}};
+  const Case cases[] = {
+      {100, 255, 100, 100}, {200, 0, 0, 0}, {200, 128, 100, 100}, {255, 255, 255, 255}, {0, 90, 0, 0}};
   for (const auto& c : cases) {
     TFastBMP p = FlatPicture(3, 2, c.p, c.p, c.p), t = FlatPicture(3, 2, c.t, c.t, c.t), d;
     ASSERT_TRUE(FilmMultiply(d, p, t, 255));
-    EXPECT_EQ(FirstDifference(p, FlatPicture(3, 2, c.multiplied, c.multiplied, c.multiplied)), "") << int(c.p);
+    EXPECT_EQ(FirstDifference(p, FlatPicture(3, 2, c.multiplied, c.multiplied, c.multiplied)), "")
+        << int(c.p);
     EXPECT_EQ(FirstDifference(d, FlatPicture(3, 2, c.out, c.out, c.out)), "") << int(c.p) << " " << int(c.t);
   }
   TFastBMP p(4, 4), t(4, 3), d(2, 2);

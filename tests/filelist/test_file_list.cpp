@@ -84,11 +84,10 @@ TEST(FileList, ReportsListNineNamesThenDots) {
     QString report = QStringLiteral("\r\r");
     for (int i = 0; i < c.namesListed; ++i) report += bad[i] + QLatin1Char('\r');
     if (c.dots) report += QStringLiteral("......");
-    const QString want = c.count == 1
-                             ? QStringLiteral("Stampwise does not recognizing file: 1") + report
-                             : QStringLiteral("Stampwise does not recognizing files (%1):").arg(c.count) + report;
+    const QString want =
+        c.count == 1 ? QStringLiteral("Stampwise does not recognizing file: 1") + report
+                     : QStringLiteral("Stampwise does not recognizing files (%1):").arg(c.count) + report;
     EXPECT_EQ(view.tips[0], want);
-
   }
   // Twelve duplicates: count 12, nine names, dots.
   RecordingView view;
@@ -172,9 +171,10 @@ TEST(FileFilter, ExtensionTestSearchesTheWholeFilterText) {
   struct Case {
     const char* name;
     bool listed;
-  } cases[] = {{"a.avi", true},  {"a.MOV", true},  {"a.dvr-ms", true}, {"a.m2ts", true},
-               {"a.txt", false}, {"a.png", false}, {"noext", false},   {"a.v", true}};  // ".v" is inside ".vob"
-  for (const Case& c : cases) EXPECT_EQ(FileFilter::ExtensionListed(QString::fromLatin1(c.name)), c.listed) << c.name;
+  } cases[] = {{"a.avi", true},  {"a.MOV", true},  {"a.dvr-ms", true}, {"a.m2ts", true}, {"a.txt", false},
+               {"a.png", false}, {"noext", false}, {"a.v", true}};  // ".v" is inside ".vob"
+  for (const Case& c : cases)
+    EXPECT_EQ(FileFilter::ExtensionListed(QString::fromLatin1(c.name)), c.listed) << c.name;
 }
 
 // Probing real clips made by our encoder.

@@ -34,7 +34,8 @@ TEST(InfoText, ValueAfterEndsAtMarkOrSpanEnd) {
       {"Video: a,\rVideo: b,\r", "Video: ", ",", 51, "a"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ValueAfter(QString::fromLatin1(c.text), QString::fromLatin1(c.label), QString::fromLatin1(c.marks), c.span),
+    EXPECT_EQ(ValueAfter(QString::fromLatin1(c.text), QString::fromLatin1(c.label),
+                         QString::fromLatin1(c.marks), c.span),
               QString::fromLatin1(c.want))
         << c.text;
 }
@@ -61,7 +62,8 @@ TEST(InfoText, VideoKbpsTakesStreamRateOnlyStrictlyInsideRange) {
   struct Case {
     int64_t stream;
     const char* want;
-  } cases[] = {{-1, "900"}, {1000, "900"}, {1001, "1"}, {1400999, "1400"}, {4999999, "4999"}, {5000000, "900"}};
+  } cases[] = {{-1, "900"},       {1000, "900"},     {1001, "1"},
+               {1400999, "1400"}, {4999999, "4999"}, {5000000, "900"}};
   for (const Case& c : cases) EXPECT_EQ(VideoKbpsText(QStringLiteral("900"), c.stream), c.want) << c.stream;
 }
 
@@ -73,7 +75,8 @@ TEST(InfoText, AudioKbpsAndFrameRateTexts) {
   struct Case {
     int num, den;
     const char* want;
-  } rates[] = {{25, 1, "25"}, {30000, 1001, "29.97"}, {24000, 1001, "23.98"}, {1, 2, ".5"}, {-1, -1, "1"}, {5, 0, ""}};
+  } rates[] = {{25, 1, "25"}, {30000, 1001, "29.97"}, {24000, 1001, "23.98"},
+               {1, 2, ".5"},  {-1, -1, "1"},          {5, 0, ""}};
   for (const Case& c : rates) EXPECT_EQ(FrameRateText(c.num, c.den), c.want) << c.num << "/" << c.den;
 }
 

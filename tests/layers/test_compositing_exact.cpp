@@ -64,7 +64,8 @@ TEST(BlendKernels, EveryModeOnEveryPairWithMixedAlphas) {
     uint8_t m[3];
     int opacity;
   };
-  const Alphas alphas[] = {{{255, 128, 1}, 255}, {{0, 254, 200}, 255}, {{255, 255, 255}, 131}, {{90, 255, 7}, 250}};
+  const Alphas alphas[] = {
+      {{255, 128, 1}, 255}, {{0, 254, 200}, 255}, {{255, 255, 255}, 131}, {{90, 255, 7}, 250}};
   for (int level : KernelLevels())
     for (int mode = 0; mode < 9; ++mode)
       for (const Alphas& al : alphas) {

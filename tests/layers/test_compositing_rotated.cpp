@@ -231,9 +231,10 @@ TEST(BlendMaskRotated, DarkAndFlatPicturesMatchTheFullVisit) {
     bool blockySource;
   };
   const Case cases[] = {
-      {127, 128, -1, 30, false},  {127, 128, -1, -47.5, true}, {60, 128, 3, 30, true},   {255, 128, -1, 30, true},
-      {2, 255, -1, 12, false},    {0, 255, -1, 30, true},      {255, 1, 4, 200, true},   {255, 255, 7, 90, true},
-      {200, 201, -1, 333.3, true}, {90, 180, 8, 45, false},   {255, 200, -1, 0, true},  {52, 128, -1, 135, true},
+      {127, 128, -1, 30, false}, {127, 128, -1, -47.5, true}, {60, 128, 3, 30, true},
+      {255, 128, -1, 30, true},  {2, 255, -1, 12, false},     {0, 255, -1, 30, true},
+      {255, 1, 4, 200, true},    {255, 255, 7, 90, true},     {200, 201, -1, 333.3, true},
+      {90, 180, 8, 45, false},   {255, 200, -1, 0, true},     {52, 128, -1, 135, true},
   };
   for (int level = 0; level <= 2; ++level) {
     if (SetCompositingKernelLevel(level) != level) continue;
@@ -304,10 +305,10 @@ TEST(BlendTiledRotated, SameAsTurningTheTiledCanvases) {
       ReferenceRotated(canvasColour, canvasMask, want, c.opacity, c.angle, c.px, c.py, c.centred, -1);
       BlendMaskRotated(canvasColour, canvasMask, viaCanvas, c.opacity, c.angle, c.px, c.py, c.centred);
       BlendTiledRotated(tile, tileMask, c.gap, c.cw, c.ch, got, c.opacity, c.angle, c.px, c.py, c.centred);
-      const std::string what = std::to_string(c.tw) + "x" + std::to_string(c.th) + " gap " + std::to_string(c.gap) +
-                               " canvas " + std::to_string(c.cw) + "x" + std::to_string(c.ch) + " angle " +
-                               std::to_string(c.angle) + " opacity " + std::to_string(c.opacity) + " level " +
-                               std::to_string(level);
+      const std::string what = std::to_string(c.tw) + "x" + std::to_string(c.th) + " gap " +
+                               std::to_string(c.gap) + " canvas " + std::to_string(c.cw) + "x" +
+                               std::to_string(c.ch) + " angle " + std::to_string(c.angle) + " opacity " +
+                               std::to_string(c.opacity) + " level " + std::to_string(level);
       EXPECT_TRUE(SameBytes(viaCanvas, want)) << what;
       EXPECT_TRUE(SameBytes(got, want)) << what;
 
@@ -316,10 +317,11 @@ TEST(BlendTiledRotated, SameAsTurningTheTiledCanvases) {
       std::vector<uint8_t> bgrx(static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.dh));
       for (auto& b : bgrx) b = static_cast<uint8_t>(pics());
       for (int y = 0; y < c.dh; ++y)
-        for (int x = 0; x < c.dw; ++x) std::memcpy(&bgrx[static_cast<std::size_t>(y * stride + x * 4)], d0.Pixel(x, y), 3);
+        for (int x = 0; x < c.dw; ++x)
+          std::memcpy(&bgrx[static_cast<std::size_t>(y * stride + x * 4)], d0.Pixel(x, y), 3);
       const std::vector<uint8_t> before = bgrx;
-      const bool done = BlendTiledRotated32(tile, tileMask, c.gap, c.cw, c.ch, bgrx.data(), stride, c.dw, c.dh,
-                                            c.opacity, c.angle, c.px, c.py, c.centred);
+      const bool done = BlendTiledRotated32(tile, tileMask, c.gap, c.cw, c.ch, bgrx.data(), stride, c.dw,
+                                            c.dh, c.opacity, c.angle, c.px, c.py, c.centred);
       if (!done) {
         EXPECT_LT(level, 2) << what;
         EXPECT_EQ(bgrx, before) << what;

@@ -31,7 +31,8 @@ QImage Frame(int w, int h, QRgb fill) {
 
 // A picture layer from bitmaps, with its top-left at pixel (x, y) of a frame fw x fh.
 std::unique_ptr<TImageLayer> PictureAt(const TFastBMP& pic, int maskGrey, double posX, double posY) {
-  auto layer = std::make_unique<TImageLayer>(pic, QString(), Solid(pic.Width(), pic.Height(), maskGrey, maskGrey, maskGrey));
+  auto layer = std::make_unique<TImageLayer>(pic, QString(),
+                                             Solid(pic.Width(), pic.Height(), maskGrey, maskGrey, maskGrey));
   layer->State.PosX = posX;
   layer->State.PosY = posY;
   return layer;
@@ -44,8 +45,8 @@ struct OpacityCase {
 };
 
 TEST(ImageLayerPaint, OpacityAndMaskSetTheMix) {
-  const OpacityCase cases[] = {{255, 255, 199}, {128, 255, 100}, {255, 128, 100}, {255, 0, 0}, {0, 255, 0},
-                               {200, 200, 113}};
+  const OpacityCase cases[] = {{255, 255, 199}, {128, 255, 100}, {255, 128, 100},
+                               {255, 0, 0},     {0, 255, 0},     {200, 200, 113}};
   for (const auto& c : cases) {
     auto layer = PictureAt(Solid(4, 2, 50, 100, 200), c.mask, 25, 25);
     layer->State.Opacity = c.opacity;
@@ -96,9 +97,9 @@ struct SizeCase {
 };
 
 TEST(ImageLayerPaint, SizeCurveSquaresAboveOneHundred) {
-  const SizeCase cases[] = {{100, 100, 10, 6}, {200, 100, 40, 6}, {50, 50, 5, 3},
-                            {150, 100, 22, 6},  // 2.25 x 10 = 22.5 rounds to even
-                            {1, 1, 1, 1},       // 0.1 and 0.06 become 1
+  const SizeCase cases[] = {{100, 100, 10, 6}, {200, 100, 40, 6},
+                            {50, 50, 5, 3},    {150, 100, 22, 6},  // 2.25 x 10 = 22.5 rounds to even
+                            {1, 1, 1, 1},                          // 0.1 and 0.06 become 1
                             {0, 0, 1, 1}};
   for (const auto& c : cases) {
     auto layer = PictureAt(Solid(10, 6, 0, 0, 255), 255, 0, 0);
@@ -167,7 +168,9 @@ TEST(ImageLayerPaint, TurnedTilesMatchTheFilledCanvasTurned) {
     int fw, fh, tw, th, gap, rotation, opacity, mask;
   };
   const Case cases[] = {
-      {64, 36, 7, 5, 3, 30, 255, 255}, {65, 37, 9, 4, 0, 145, 180, 200}, {40, 90, 12, 12, 5, -75, 255, 90},
+      {64, 36, 7, 5, 3, 30, 255, 255},
+      {65, 37, 9, 4, 0, 145, 180, 200},
+      {40, 90, 12, 12, 5, -75, 255, 90},
       {160, 90, 30, 12, 8, 200, 128, 255},
   };
   const int saved = CompositingKernelLevel();
@@ -326,7 +329,9 @@ QByteArray SolidGif(int w, int h, const std::vector<QRgb>& colours, const std::v
   return out;
 }
 
-QRgb FrameColour(int k) { return qRgb(k * 20, 255 - k * 20, 100); }
+QRgb FrameColour(int k) {
+  return qRgb(k * 20, 255 - k * 20, 100);
+}
 
 QString WriteGif(const TestDir& dir, const QString& name, int frames, std::vector<int> delays) {
   std::vector<QRgb> colours;

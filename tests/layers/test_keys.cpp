@@ -47,8 +47,8 @@ TEST(LocateKey, PicksTheCaseAndTheSegment) {
 
 TEST(RoundHalfEven, RoundsHalvesToEven) {
   const std::pair<long double, int64_t> cases[] = {
-      {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {127.5L, 128}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2},
-      {2.4999L, 2}, {2.5001L, 3}, {-2.5001L, -3}, {0.0L, 0}, {1e30L, INT64_MAX}, {NAN, 0}};
+      {0.5L, 0},    {1.5L, 2},    {2.5L, 2},      {127.5L, 128}, {-0.5L, 0},         {-1.5L, -2}, {-2.5L, -2},
+      {2.4999L, 2}, {2.5001L, 3}, {-2.5001L, -3}, {0.0L, 0},     {1e30L, INT64_MAX}, {NAN, 0}};
   for (const auto& [v, expect] : cases) EXPECT_EQ(RoundHalfEven(v), expect) << static_cast<double>(v);
 }
 
@@ -231,8 +231,8 @@ struct TurnBackCase {
 };
 
 TEST(LayerKeys, TurnedPolylineAndCurveKeysHoldUnturnedPoints) {
-  const TurnBackCase cases[] = {{kShapePolyline, true}, {kShapeCurve, true}, {kShapeRectangle, false},
-                                {kShapeEllipse, false}};
+  const TurnBackCase cases[] = {
+      {kShapePolyline, true}, {kShapeCurve, true}, {kShapeRectangle, false}, {kShapeEllipse, false}};
   for (const auto& c : cases) {
     TSignLayer layer(c.kind);
     // (20, 0) relative to the first point, turned 90 degrees counter-clockwise on screen.

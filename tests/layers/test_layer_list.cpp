@@ -68,9 +68,9 @@ struct MoveCase {
 
 TEST(LayerList, MoveUpAndDownSwapNeighbours) {
   const MoveCase cases[] = {
-      {"up from 1", true, 1, true, "cab"},      {"up from 0 does nothing", true, 0, false, "cba"},
-      {"down from 0", false, 0, true, "cab"},   {"down from last does nothing", false, 2, false, "cba"},
-      {"up from 2", true, 2, true, "bca"},      {"out of range", true, 7, false, "cba"},
+      {"up from 1", true, 1, true, "cab"},    {"up from 0 does nothing", true, 0, false, "cba"},
+      {"down from 0", false, 0, true, "cab"}, {"down from last does nothing", false, 2, false, "cba"},
+      {"up from 2", true, 2, true, "bca"},    {"out of range", true, 7, false, "cba"},
       {"negative", false, -1, false, "cba"},
   };
   for (const auto& c : cases) {

@@ -66,7 +66,9 @@ TProject SampleProject(const QString& picturePath) {
 }
 
 // The saved form is the comparison: two designs are the same when they save the same.
-QByteArray Saved(const TProject& p, const QString& dir) { return ProjectToJson(p, dir).toJson(); }
+QByteArray Saved(const TProject& p, const QString& dir) {
+  return ProjectToJson(p, dir).toJson();
+}
 
 TEST(ProjectFile, SavedDesignReloadsIdentically) {
   TestDir dir;
@@ -148,16 +150,22 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheDesignIsKept) {
       {"not an object", "[1, 2]", "not a Stampwise project"},
       {"no format", R"({"version": 1, "layers": []})", "not a Stampwise project"},
       {"newer", R"({"format": "Stampwise project", "version": 2, "layers": []})", "newer version"},
-      {"unknown kind", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "video", "state": {}}]})",
+      {"unknown kind",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "video", "state": {}}]})",
        "unknown layer kind"},
-      {"wrong type", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "text", "state": {"PosX": "left"}}]})",
+      {"wrong type",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "text", "state": {"PosX": "left"}}]})",
        "\"PosX\""},
-      {"no state", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape"}]})", "\"state\""},
-      {"bad colour", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"LineColor": "red"}}]})",
+      {"no state", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape"}]})",
+       "\"state\""},
+      {"bad colour",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"LineColor": "red"}}]})",
        "\"LineColor\""},
-      {"bad point", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1]]}}]})",
+      {"bad point",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1]]}}]})",
        "\"Points\""},
-      {"key point count", R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1,2],[3,4]]}, "keys": [{"Points": [[1,2]]}]}]})",
+      {"key point count",
+       R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "shape", "state": {"Points": [[1,2],[3,4]]}, "keys": [{"Points": [[1,2]]}]}]})",
        "number of points"},
       {"layers not a list", R"({"format": "Stampwise project", "version": 1, "layers": {}})", "\"layers\""},
   };
@@ -188,7 +196,8 @@ TEST(ProjectFile, OutOfRangeValuesAreClampedAndUnknownKeysIgnored) {
     {"kind": "shape", "ShapeKind": 9, "state": {"LineWidth": 0, "ArrowSize": 5000, "Points": [[100000, -5]]}}]})";
   TProject p;
   QString error;
-  ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, nullptr)) << error.toStdString();
+  ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, nullptr))
+      << error.toStdString();
   const auto* text = dynamic_cast<const TTextLayer*>(p.Layers.At(0));
   EXPECT_EQ(text->State.Opacity, 255);
   EXPECT_EQ(text->State.ScaleW, 1);

@@ -44,7 +44,9 @@ struct FillCase {
 };
 
 TEST(SignLayerPaint, FillsInsideAndNothingOutside) {
-  const FillCase cases[] = {{kShapeRectangle, 0, true}, {kShapeEllipse, 0, true}, {kShapePolyline, 1, true},
+  const FillCase cases[] = {{kShapeRectangle, 0, true},
+                            {kShapeEllipse, 0, true},
+                            {kShapePolyline, 1, true},
                             {kShapePolyline, 0, false}};
   for (const auto& c : cases) {
     auto layer = c.kind == kShapePolyline ? Shape(c.kind, {{20, 20}, {100, 20}, {100, 70}, {20, 70}})
@@ -214,9 +216,16 @@ struct HitCase {
 TEST(SignLayerHit, FivePixelRuleWithHalfOpenBox) {
   auto layer = Shape(kShapePolyline, {{10, 10}, {50, 10}, {50, 50}});
   const HitCase cases[] = {
-      {30, 5, true},   {30, 4, false},  {5, 10, true},
-      {30, 15, false},  // distance 5, but the box's far side is open
-      {4.9, 10, false}, {54.9, 30, true}, {55, 30, false}, {50, 55, false}, {50, 54.9, true},
+      {30, 5, true},
+      {30, 4, false},
+      {5, 10, true},
+      {30, 15, false},  // distance 5, but the box's far
+                        // side is open
+      {4.9, 10, false},
+      {54.9, 30, true},
+      {55, 30, false},
+      {50, 55, false},
+      {50, 54.9, true},
       {30, 30, false},  // on the missing closing segment: polylines have none
   };
   for (const auto& c : cases) EXPECT_EQ(layer->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -225,8 +234,8 @@ TEST(SignLayerHit, FivePixelRuleWithHalfOpenBox) {
 TEST(SignLayerHit, DistanceFiveHitsAndSixMisses) {
   // Segment along (0.8, 0.6); its normal is (-0.6, 0.8).
   auto layer = Shape(kShapePolyline, {{0, 0}, {40, 30}});
-  const HitCase cases[] = {{17, 19, true}, {16.4, 19.8, false}, {23, 11, true}, {23.6, 10.2, false},
-                           {20, 15, true}, {44, 33, true}, {46, 34.5, false}};
+  const HitCase cases[] = {{17, 19, true}, {16.4, 19.8, false}, {23, 11, true},   {23.6, 10.2, false},
+                           {20, 15, true}, {44, 33, true},      {46, 34.5, false}};
   for (const auto& c : cases) EXPECT_EQ(layer->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
@@ -256,7 +265,8 @@ TEST(ShapeGeometry, CurveRunsFromFirstToLastThroughMidpoints) {
   ASSERT_GT(curve.size(), 8u);
   EXPECT_EQ(curve.front(), QPointF(0, 0));
   EXPECT_EQ(curve.back(), QPointF(120, 80));
-  EXPECT_NE(std::find(curve.begin(), curve.end(), QPointF(60, 40)), curve.end()) << "segment ends at the midpoint";
+  EXPECT_NE(std::find(curve.begin(), curve.end(), QPointF(60, 40)), curve.end())
+      << "segment ends at the midpoint";
   for (std::size_t i = 1; i < curve.size(); ++i) {
     EXPECT_LT(std::hypot(curve[i].x() - curve[i - 1].x(), curve[i].y() - curve[i - 1].y()), 12.0);
   }

@@ -747,26 +747,27 @@ TEST_F(TextLayerPaint, FullTurnOfATileEqualsTheUnturnedPattern) {
   const Case cases[] = {{640, 360, 20, 128}, {360, 640, 0, 255}, {320, 240, 3, 200}};
   // Every vector width: the widest blends straight into the frame, the others through a copy.
   for (int level = 0; level <= 2; ++level)
-  for (const Case& c : cases) {
-    if (SetCompositingKernelLevel(level) != level) continue;
-    auto setup = [&](int64_t rotation) {
-      return [&c, rotation](TTextLayer& l) {
-        l.State.TileMode = 1;
-        l.State.TileGap = c.gap;
-        l.State.Opacity = c.opacity;
-        l.State.FontSize = 28;
-        l.State.Shadow = 1;
-        l.State.ShadowOffset = 3;
-        l.State.Rotation = rotation;
+    for (const Case& c : cases) {
+      if (SetCompositingKernelLevel(level) != level) continue;
+      auto setup = [&](int64_t rotation) {
+        return [&c, rotation](TTextLayer& l) {
+          l.State.TileMode = 1;
+          l.State.TileGap = c.gap;
+          l.State.Opacity = c.opacity;
+          l.State.FontSize = 28;
+          l.State.Shadow = 1;
+          l.State.ShadowOffset = 3;
+          l.State.Rotation = rotation;
+        };
       };
-    };
-    const Painted flat = PaintLayer({"Stampwise", "tiled"}, setup(0), c.w, c.h, 0, 1, QColor(30, 60, 90));
-    const Painted turned = PaintLayer({"Stampwise", "tiled"}, setup(360), c.w, c.h, 0, 1, QColor(30, 60, 90));
-    EXPECT_GT(CountChanged(flat.after, flat.before), c.w * c.h / 20) << c.w << "x" << c.h;
-    EXPECT_EQ(CountChanged(turned.after, flat.after), 0)
-        << c.w << "x" << c.h << " gap " << c.gap << " level " << level;
-    EXPECT_EQ(turned.after.format(), QImage::Format_RGB32);
-    EXPECT_EQ(turned.after.pixel(0, 0) >> 24, 0xFFu);
-  }
+      const Painted flat = PaintLayer({"Stampwise", "tiled"}, setup(0), c.w, c.h, 0, 1, QColor(30, 60, 90));
+      const Painted turned =
+          PaintLayer({"Stampwise", "tiled"}, setup(360), c.w, c.h, 0, 1, QColor(30, 60, 90));
+      EXPECT_GT(CountChanged(flat.after, flat.before), c.w * c.h / 20) << c.w << "x" << c.h;
+      EXPECT_EQ(CountChanged(turned.after, flat.after), 0)
+          << c.w << "x" << c.h << " gap " << c.gap << " level " << level;
+      EXPECT_EQ(turned.after.format(), QImage::Format_RGB32);
+      EXPECT_EQ(turned.after.pixel(0, 0) >> 24, 0xFFu);
+    }
   SetCompositingKernelLevel(2);
 }

@@ -63,9 +63,9 @@ void FillRandom(Planes& p, unsigned seed) {
 TEST(ColorConvert, VectorKernelGivesTheSameBytesAsThePlainOneAtEverySize) {
   if (!media::Bgr0ToYuv420pVectorised()) GTEST_SKIP() << "no AVX2 on this processor";
   // Sizes around the kernels' 16- and 32-pixel steps, odd widths and heights, one pixel.
-  const std::pair<int, int> sizes[] = {{1, 1},  {2, 2},  {3, 3},   {15, 4},  {16, 2},  {17, 5},   {31, 7},
-                                       {32, 1}, {33, 3}, {47, 6},  {64, 9},  {65, 2},  {130, 11}, {1280, 4},
-                                       {1281, 3}, {720, 5}};
+  const std::pair<int, int> sizes[] = {{1, 1},    {2, 2},    {3, 3},    {15, 4}, {16, 2}, {17, 5},
+                                       {31, 7},   {32, 1},   {33, 3},   {47, 6}, {64, 9}, {65, 2},
+                                       {130, 11}, {1280, 4}, {1281, 3}, {720, 5}};
   unsigned seed = 1;
   for (auto [w, h] : sizes) {
     Planes a(w, h), b(w, h);
@@ -85,9 +85,9 @@ TEST(ColorConvert, PrimaryColoursLandOnTheStudioRangeValues) {
   };
   // BT.601 studio range, rounded.
   const Case cases[] = {
-      {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {128, 128, 128, 126, 128, 128},
-      {255, 0, 0, 81, 90, 240},      {0, 255, 0, 145, 54, 34},       {0, 0, 255, 41, 240, 110},
-      {255, 255, 0, 210, 16, 146},   {0, 255, 255, 170, 166, 16},    {255, 0, 255, 107, 202, 222},
+      {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {128, 128, 128, 126, 128, 128},
+      {255, 0, 0, 81, 90, 240},    {0, 255, 0, 145, 54, 34},       {0, 0, 255, 41, 240, 110},
+      {255, 255, 0, 210, 16, 146}, {0, 255, 255, 170, 166, 16},    {255, 0, 255, 107, 202, 222},
   };
   for (bool vector : {false, true}) {
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST(ColorConvert, ChromaAveragesItsBlockAndOddEdgesUseTheirOwnPixels) {
       for (int x = 0; x < p.w; ++x) p.set(x, y, 0, 0, 0);
     for (int y = 0; y < p.h; ++y) p.set(34, y, 255, 0, 0);  // red last column
     for (int x = 0; x < p.w; ++x) p.set(x, 4, 0, 0, 255);   // blue last row (corner too)
-    p.set(0, 0, 255, 255, 255);                              // one white pixel of a 2x2 block
+    p.set(0, 0, 255, 255, 255);                             // one white pixel of a 2x2 block
     p.convert(vector);
     // Last column, first two rows: only red pixels, no black neighbour mixed in.
     EXPECT_NEAR(p.V(17, 0), 240, 1);
@@ -147,8 +147,9 @@ TEST(ColorConvert, AgreesWithTheLibraryScalerOnASmoothPicture) {
   uint8_t* ref[4];
   int refStride[4];
   ASSERT_GE(av_image_alloc(ref, refStride, w, h, AV_PIX_FMT_YUV420P, 32), 0);
-  SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
-                                   SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+  SwsContext* sws =
+      sws_getContext(w, h, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
+                     SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
   ASSERT_NE(sws, nullptr);
   const uint8_t* srcPlanes[4] = {p.src.data(), nullptr, nullptr, nullptr};
   const int srcStrides[4] = {p.srcStride, 0, 0, 0};

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -68,13 +68,16 @@ Parsed ParseInfo(const QString& text) {
   return p;
 }
 
-QRgb PixelAt(const QImage& img, int x, int y) { return img.pixel(x, y); }
+QRgb PixelAt(const QImage& img, int x, int y) {
+  return img.pixel(x, y);
+}
 
 }  // namespace
 
 TEST(Decoder, LavfiGraphOpensWithForcedFormatAndReportsItsStream) {
   TFFDecoder dec;
-  ASSERT_TRUE(dec.LoadFile("testsrc2=size=320x240:rate=25:duration=1", "lavfi")) << dec.LastError().toStdString();
+  ASSERT_TRUE(dec.LoadFile("testsrc2=size=320x240:rate=25:duration=1", "lavfi"))
+      << dec.LastError().toStdString();
   EXPECT_EQ(dec.ForcedFormat(), "lavfi");
   TFFDecoder::TVideoStreamInfo v;
   ASSERT_TRUE(dec.GetVideoStreamInfo(v));
@@ -96,8 +99,11 @@ TEST(Decoder, CopiesFramesAsRgb32WithTheRightChannelOrder) {
     const char* colour;
     QRgb expected;
   };
-  const Case cases[] = {{"red", qRgb(255, 0, 0)}, {"lime", qRgb(0, 255, 0)}, {"blue", qRgb(0, 0, 255)},
-                        {"white", qRgb(255, 255, 255)}, {"black", qRgb(0, 0, 0)}};
+  const Case cases[] = {{"red", qRgb(255, 0, 0)},
+                        {"lime", qRgb(0, 255, 0)},
+                        {"blue", qRgb(0, 0, 255)},
+                        {"white", qRgb(255, 255, 255)},
+                        {"black", qRgb(0, 0, 0)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour);
     TFFDecoder dec;
@@ -147,8 +153,8 @@ TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
   // Forward, backward, onto a key frame, between frames, and past the end (the last frame).
   const struct {
     int64_t target, expected;
-  } cases[] = {{1000000, 1000000}, {200000, 200000}, {410000, 400000}, {0, 0}, {1930000, 1920000},
-               {5000000, 1960000}, {790000, 760000}};
+  } cases[] = {{1000000, 1000000}, {200000, 200000},   {410000, 400000}, {0, 0},
+               {1930000, 1920000}, {5000000, 1960000}, {790000, 760000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     ASSERT_TRUE(dec.Seek(c.target));
@@ -192,10 +198,7 @@ TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
   };
   const Case cases[] = {
       {"with sound.mp4", AvClip(2), "h264", "aac", "00:00:02.", 2},
-      {"silent.avi", SilentMpeg4(), "mpeg4",
-       "",
-       "00:00:03.000",
-       -1},
+      {"silent.avi", SilentMpeg4(), "mpeg4", "", "00:00:03.000", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -212,8 +215,9 @@ TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
     EXPECT_EQ(p.duration12.size(), 12);
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$").match(p.duration12).hasMatch());
     const int64_t dur = dec.GetFileStreamInfo();
-    EXPECT_EQ(p.duration12, QString::asprintf("%.2d:%.2d:%.2d.%.3d", int(dur / 3600000000), int(dur / 60000000 % 60),
-                                              int(dur / 1000000 % 60), int(dur / 1000 % 1000)));
+    EXPECT_EQ(p.duration12,
+              QString::asprintf("%.2d:%.2d:%.2d.%.3d", int(dur / 3600000000), int(dur / 60000000 % 60),
+                                int(dur / 1000000 % 60), int(dur / 1000 % 1000)));
     EXPECT_EQ(p.videoCodec, c.videoCodec);
     EXPECT_EQ(p.audioCodec, c.audioCodec);
     EXPECT_EQ(p.fileName, clip);

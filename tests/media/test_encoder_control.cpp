@@ -211,8 +211,19 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
     auto u32 = [&](quint32 v) { d.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](quint16 v) { d.append(reinterpret_cast<const char*>(&v), 2); };
     const quint32 bytes = 8000 * 2;
-    d += "RIFF"; u32(36 + bytes); d += "WAVEfmt "; u32(16); u16(1); u16(1); u32(8000); u32(16000); u16(2); u16(16);
-    d += "data"; u32(bytes); d.append(QByteArray(bytes, 0));
+    d += "RIFF";
+    u32(36 + bytes);
+    d += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    d += "data";
+    u32(bytes);
+    d.append(QByteArray(bytes, 0));
     QFile f(wav);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(d);
@@ -274,7 +285,9 @@ TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {
     TFFEncoder enc;
     enc.SetThreadPriority(p);
     EXPECT_EQ(enc.ThreadPriority(), p);
-    enc.OnVideoInputHook = [&](TVideoHookInfo&) { seen[p] = {sched_getscheduler(0), getpriority(PRIO_PROCESS, 0)}; };
+    enc.OnVideoInputHook = [&](TVideoHookInfo&) {
+      seen[p] = {sched_getscheduler(0), getpriority(PRIO_PROCESS, 0)};
+    };
     TestClipRecipe recipe;
     recipe.seconds = 0.2;
     recipe.withAudio = false;

@@ -90,10 +90,12 @@ TEST_F(EncoderSetOutput, AcceptsTheVocabularyOfTheOptionBuilder) {
     const char* opts;
   } cases[] = {
       {"a.avi", " -b:v 1000k -b:a 128k -ac 2 -c:a copy -c:v copy"},
-      {"a.avi", " -qscale 6  -b:a 128k -c:a libmp3lame -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"},
+      {"a.avi",
+       " -qscale 6  -b:a 128k -c:a libmp3lame -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"},
       {"a.avi", " -b:v 2000k -b:a 192k -c:v libxvid -aspect 1.33333333333333 -vf \"scale=320:240\""},
       {"a.mpg", " -b:v 1000k -b:a 128k -target ntsc-dvd -ac 2 -c:v mpeg2video"},
-      {"a.mp4", " -b:v 800k -b:a 128k -ac 2 -ar 44100 -c:a aac -astrict experimental -c:v libx264 -threads 2 -sn"},
+      {"a.mp4",
+       " -b:v 800k -b:a 128k -ac 2 -ar 44100 -c:a aac -astrict experimental -c:v libx264 -threads 2 -sn"},
       {"a.wmv", " -b:v 800k -b:a 128k -c:a wmav2 -c:v wmv2"},
       {"a.mkv", " -b:v 800k -b:a 128k -ac 6 -c:a ac3 -c:v libx264"},
       {"a.mov", " -vol 200 -b:v 800k -b:a 64k -c:a aac -astrict experimental -c:v mpeg4"},
@@ -101,7 +103,9 @@ TEST_F(EncoderSetOutput, AcceptsTheVocabularyOfTheOptionBuilder) {
       {"a.3gp", " -b:v 200k -ac 1 -ar 8000 -b:a 12.2k -c:v h263 -vf \"scale=176:144\""},
       {"a.flv", " -b:v 800k -b:a 64k -ar 44100 -c:a libmp3lame -c:v flv"},
       {"a.swf", " -an -b:v 800k -ar 22050 -c:v flv"},
-      {"a_pal_vcd.mpg", " -b:v 1000k -b:a 128k -target pal-vcd -aspect 1.22222222222222 -vf \"pad=352:312:0:12:black,scale=352:288\""},
+      {"a_pal_vcd.mpg",
+       " -b:v 1000k -b:a 128k -target pal-vcd -aspect 1.22222222222222 -vf "
+       "\"pad=352:312:0:12:black,scale=352:288\""},
       {"a_ntsc_dvd.mpg", " -b:v 1000k -b:a 128k -target ntsc-dvd -c:a ac3"},
       {"a.out", " -f matroska -s 320x240 -pix_fmt yuv420p -g 12 -maxrate:v 2M -bufsize:v 1M"},
   };
@@ -141,8 +145,7 @@ TEST_F(EncoderSetOutput, RefusesBadOptionsNamingTheOptionAndReason) {
   };
   for (const Case& c : cases) {
     EXPECT_LT(set(c.file, c.opts), 0) << c.opts;
-    EXPECT_TRUE(enc.LastError().contains(c.mentions))
-        << c.opts << " -> " << enc.LastError().toStdString();
+    EXPECT_TRUE(enc.LastError().contains(c.mentions)) << c.opts << " -> " << enc.LastError().toStdString();
   }
 }
 

@@ -112,10 +112,10 @@ TEST_F(EncoderTranscode, DrawnColoursSurviveEveryWayToTheEncoder) {
     const char* options;
   };
   const Case cases[] = {
-      {"h264.mp4", " -c:v libx264 -b:v 2000k"},                 // 4:2:0, our conversion
-      {"mpeg4.avi", " -c:v mpeg4 -q:v 2"},                      // 4:2:0, our conversion
+      {"h264.mp4", " -c:v libx264 -b:v 2000k"},                       // 4:2:0, our conversion
+      {"mpeg4.avi", " -c:v mpeg4 -q:v 2"},                            // 4:2:0, our conversion
       {"h264-444.mp4", " -c:v libx264 -b:v 2000k -pix_fmt yuv444p"},  // the graph's scaler
-      {"png.mov", " -c:v png"},                                 // RGB, the graph's scaler
+      {"png.mov", " -c:v png"},                                       // RGB, the graph's scaler
   };
   const QColor drawn(40, 180, 220);
   for (const Case& c : cases) {
@@ -164,9 +164,11 @@ TEST_F(EncoderTranscode, CopiesStreamsAloneOrBesideAReencodedOne) {
     const char* video;
     const char* audio;
   } cases[] = {
-      {"both, encoder options ignored", &avi, "copy.avi", " -b:v 1000k -b:a 128k -ac 2 -c:a copy -c:v copy", "mpeg4", "mp3"},
+      {"both, encoder options ignored", &avi, "copy.avi", " -b:v 1000k -b:a 128k -ac 2 -c:a copy -c:v copy",
+       "mpeg4", "mp3"},
       {"both into another container", &mp4, "copy.mkv", " -c:v copy -c:a copy", "h264", "aac"},
-      {"video copied, audio encoded", &avi, "vcopy.mp4", " -c:v copy -b:a 64k -ac 1 -c:a aac", "mpeg4", "aac"},
+      {"video copied, audio encoded", &avi, "vcopy.mp4", " -c:v copy -b:a 64k -ac 1 -c:a aac", "mpeg4",
+       "aac"},
       {"audio copied, video encoded", &mp4, "acopy.avi", " -b:v 500k -c:v mpeg4 -c:a copy", "mpeg4", "aac"},
   };
   for (const Case& c : cases) {
@@ -203,7 +205,8 @@ TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
          EXPECT_EQ(p.channels, 1);
          EXPECT_EQ(p.sampleRate, 22050);
        }},
-      {"5.1 from stereo", " -c:v mpeg4 -c:a ac3 -ac 6", [](const MediaProbe& p) { EXPECT_EQ(p.channels, 6); }},
+      {"5.1 from stereo", " -c:v mpeg4 -c:a ac3 -ac 6",
+       [](const MediaProbe& p) { EXPECT_EQ(p.channels, 6); }},
       {"no audio", " -c:v mpeg4 -an", [](const MediaProbe& p) { EXPECT_EQ(p.audioCodec, QString()); }},
       {"decimal aspect", " -c:v mpeg4 -aspect 1.77777777777778",
        [](const MediaProbe& p) { EXPECT_NEAR(p.sampleAspect, 16.0 / 9 * 240 / 320, 0.01); }},
@@ -221,7 +224,8 @@ TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
        [](const MediaProbe& p) { EXPECT_EQ(p.videoTag, MKTAG('D', 'I', 'V', 'X')); }},
       {"half volume", " -c:v mpeg4 -c:a libmp3lame -vol 128",
        [inPeak](const MediaProbe& p) { EXPECT_NEAR(p.audioPeak, inPeak / 2, inPeak * 0.1); }},
-      {"silence", " -c:v mpeg4 -c:a libmp3lame -vol 0", [](const MediaProbe& p) { EXPECT_LT(p.audioPeak, 0.01); }},
+      {"silence", " -c:v mpeg4 -c:a libmp3lame -vol 0",
+       [](const MediaProbe& p) { EXPECT_LT(p.audioPeak, 0.01); }},
       {"quality scale and threads", " -qscale 6 -c:v mpeg4 -threads 2 -b:a 64k",
        [](const MediaProbe& p) { EXPECT_EQ(p.videoFrames, 25); }},
   };

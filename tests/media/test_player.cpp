@@ -120,7 +120,8 @@ struct Harness {
 QString WriteTone(const QString& path) {
   const int rate = 8000, samples = 4000;
   QByteArray pcm(samples * 2, 0);
-  for (int i = 0; i < samples; ++i) reinterpret_cast<int16_t*>(pcm.data())[i] = int16_t((i % 20) * 1000 - 10000);
+  for (int i = 0; i < samples; ++i)
+    reinterpret_cast<int16_t*>(pcm.data())[i] = int16_t((i % 20) * 1000 - 10000);
   auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
   auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
   QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
@@ -249,7 +250,8 @@ TEST_F(Player, PauseHoldsPictureAndPositionAndResumeContinuesWithoutAJump) {
     EXPECT_LE(next.timeUs - held, 80000) << "resume jumped";
     // Ten frames later the media time moved by what the wall clock did since Resume.
     const Shown& later = after[countBeforeResume + 10];
-    const int64_t wallUs = std::chrono::duration_cast<std::chrono::microseconds>(later.wall - resumedAt).count();
+    const int64_t wallUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(later.wall - resumedAt).count();
     EXPECT_NEAR(double(later.timeUs - held), double(wallUs), 60000);
     h.player.Stop(true);
     ASSERT_TRUE(h.WaitState(TPlayState::psStop));
@@ -322,7 +324,9 @@ TEST_F(Player, StopReturnsPromptlyEvenWithASlowHook) {
   for (bool wait : {true, false}) {
     SCOPED_TRACE(wait ? "waiting" : "not waiting");
     Harness h;
-    h.player.OnVideoHook = [](QImage&, int64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    h.player.OnVideoHook = [](QImage&, int64_t) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
     ASSERT_TRUE(h.player.Open(withSound_, &h.sink));
     ASSERT_TRUE(RunUntil([&] { return h.sink.Count() >= 2; }, 5000));
     const auto t0 = Clock::now();
@@ -361,8 +365,11 @@ TEST_F(Player, BadInputFailsOpenOrStopsWithTheErrorKept) {
   };
   QDir(dir.path()).mkdir("folder.mp4");
   const QString tone = WriteTone(dir.file("tone.wav"));
-  const QString cases[] = {dir.file("missing.mp4"), write("empty.mp4", {}),
-                           write("text.mp4", QByteArray("not a video\n").repeated(100)), dir.file("folder.mp4"), tone,
+  const QString cases[] = {dir.file("missing.mp4"),
+                           write("empty.mp4", {}),
+                           write("text.mp4", QByteArray("not a video\n").repeated(100)),
+                           dir.file("folder.mp4"),
+                           tone,
                            ""};
   for (const QString& name : cases) {
     SCOPED_TRACE(name.toStdString());

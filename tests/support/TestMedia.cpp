@@ -80,7 +80,8 @@ QString MakeAudioOnlyClip(const QString& path, const TestClipRecipe& recipe) {
   if (!recipe.withAudio) return QStringLiteral("A clip needs video or audio");
   if (!recipe.audioCodec.isEmpty() && recipe.audioCodec != "pcm_s16le")
     return QStringLiteral("A clip without video holds only pcm_s16le audio");
-  const QByteArray graph = (TestClipGraph(recipe).replace("[out0]", ",aformat=sample_fmts=s16[out0]")).toUtf8();
+  const QByteArray graph =
+      (TestClipGraph(recipe).replace("[out0]", ",aformat=sample_fmts=s16[out0]")).toUtf8();
   const QByteArray outName = path.toUtf8();
   const QByteArray format = recipe.format.toUtf8();
   avdevice_register_all();
@@ -123,7 +124,8 @@ QString MakeTestClip(const QString& path, const TestClipRecipe& recipe) {
   EnsureTestApp();
   if (!recipe.withVideo) return MakeAudioOnlyClip(path, recipe);
   TFFEncoder enc;
-  if (enc.AddTask(TestClipGraph(recipe), {QString(), QStringLiteral(" -f lavfi")}) < 0) return enc.LastError();
+  if (enc.AddTask(TestClipGraph(recipe), {QString(), QStringLiteral(" -f lavfi")}) < 0)
+    return enc.LastError();
   QString opts;
   if (!recipe.format.isEmpty()) opts += " -f " + recipe.format;
   if (!recipe.videoCodec.isEmpty()) opts += " -c:v " + recipe.videoCodec;
@@ -154,12 +156,23 @@ double Peak(const AVFrame* f) {
     for (int i = 0; i < count; ++i) {
       double v = 0;
       switch (av_get_packed_sample_fmt(fmt)) {
-        case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float*>(d)[i]; break;
-        case AV_SAMPLE_FMT_DBL: v = reinterpret_cast<const double*>(d)[i]; break;
-        case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0; break;
-        case AV_SAMPLE_FMT_S32: v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0; break;
-        case AV_SAMPLE_FMT_U8: v = (d[i] - 128) / 128.0; break;
-        default: break;
+        case AV_SAMPLE_FMT_FLT:
+          v = reinterpret_cast<const float*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_DBL:
+          v = reinterpret_cast<const double*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_S16:
+          v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
+          break;
+        case AV_SAMPLE_FMT_S32:
+          v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
+          break;
+        case AV_SAMPLE_FMT_U8:
+          v = (d[i] - 128) / 128.0;
+          break;
+        default:
+          break;
       }
       peak = std::max(peak, std::abs(v));
     }
@@ -222,7 +235,8 @@ QString MakeClipWithSubtitles(const QString& path, const TestClipRecipe& recipe,
   av::InputContext ic(raw);
   avformat_find_stream_info(ic.get(), nullptr);
   raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, nullptr, "matroska", outName.constData()) < 0) return "no matroska";
+  if (avformat_alloc_output_context2(&raw, nullptr, "matroska", outName.constData()) < 0)
+    return "no matroska";
   av::OutputContext oc(raw);
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* o = avformat_new_stream(oc.get(), nullptr);
@@ -325,7 +339,7 @@ MediaProbe ProbeMedia(const QString& path, bool decode) {
       double t = ts == AV_NOPTS_VALUE ? 0 : ts * av_q2d(st->time_base) - startSec;
       if (idx == vi) {
         double dur = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(st->time_base)
-                                         : (st->avg_frame_rate.num ? 1 / av_q2d(st->avg_frame_rate) : 0);
+                                             : (st->avg_frame_rate.num ? 1 / av_q2d(st->avg_frame_rate) : 0);
         if (firstV) p.videoStartSec = t;
         firstV = false;
         p.videoEndSec = std::max(p.videoEndSec, t + dur);

@@ -14,7 +14,9 @@
 #include <vector>
 
 // gtest prints QStrings as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 struct TestClipRecipe {
   int width = 320;

@@ -62,7 +62,8 @@ QString EncodeSample(const QString& path) {
     if (info.Exception) error = info.ExceptionMsg;
     if (info.TaskIndex == -1) done = true;
   };
-  if (!enc.StartTask(1)) return enc.LastError().isEmpty() ? QStringLiteral("the encoder did not start") : enc.LastError();
+  if (!enc.StartTask(1))
+    return enc.LastError().isEmpty() ? QStringLiteral("the encoder did not start") : enc.LastError();
   QElapsedTimer t;
   t.start();
   while (!done && t.elapsed() < 600000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);

@@ -34,8 +34,8 @@ void PaintLuma(std::vector<uint8_t>& y, int w, int h, const std::vector<float>& 
   const double flicker = 1.0 + (rng.Unit() - 0.5) * 0.08;
   for (int i = 0; i < w * h; ++i) {
     const double grain = (rng.Unit() + rng.Unit() - 1.0) * 10.0;
-    y[static_cast<size_t>(i)] =
-        static_cast<uint8_t>(std::clamp(228.0 * vignette[static_cast<size_t>(i)] * flicker + grain, 16.0, 235.0));
+    y[static_cast<size_t>(i)] = static_cast<uint8_t>(
+        std::clamp(228.0 * vignette[static_cast<size_t>(i)] * flicker + grain, 16.0, 235.0));
   }
   auto dot = [&](int cx, int cy, int r, int value) {
     for (int dy = -r; dy <= r; ++dy)
@@ -60,7 +60,9 @@ void PaintLuma(std::vector<uint8_t>& y, int w, int h, const std::vector<float>& 
   }
 }
 
-std::string Fail(const std::string& what, int err) { return what + ": " + av::ErrorText(err); }
+std::string Fail(const std::string& what, int err) {
+  return what + ": " + av::ErrorText(err);
+}
 
 // Sends one frame (or nullptr to flush) and writes every packet the encoder gives back.
 std::string EncodeAndWrite(AVCodecContext* enc, AVFrame* frame, AVFormatContext* out, AVStream* st,
@@ -105,11 +107,13 @@ std::string WriteFilmClip(const std::string& path, const FilmClipOptions& o) {
   enc->global_quality = 8 * FF_QP2LAMBDA;
   if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if ((ret = avcodec_open2(enc.get(), codec, nullptr)) < 0) return Fail("opening the MPEG-4 encoder", ret);
-  if ((ret = avcodec_parameters_from_context(st->codecpar, enc.get())) < 0) return Fail("stream parameters", ret);
+  if ((ret = avcodec_parameters_from_context(st->codecpar, enc.get())) < 0)
+    return Fail("stream parameters", ret);
   st->time_base = enc->time_base;
 
   if ((ret = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return Fail("creating " + path, ret);
-  if ((ret = avformat_write_header(out.get(), nullptr)) < 0) return Fail("writing the header of " + path, ret);
+  if ((ret = avformat_write_header(out.get(), nullptr)) < 0)
+    return Fail("writing the header of " + path, ret);
 
   av::Frame frame = av::MakeFrame();
   av::Packet pkt = av::MakePacket();
@@ -123,21 +127,24 @@ std::string WriteFilmClip(const std::string& path, const FilmClipOptions& o) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
-      vignette[static_cast<size_t>(y * w + x)] = static_cast<float>(1.0 - 0.35 * std::pow((dx * dx + dy * dy) / 2.0, 1.2));
+      vignette[static_cast<size_t>(y * w + x)] =
+          static_cast<float>(1.0 - 0.35 * std::pow((dx * dx + dy * dy) / 2.0, 1.2));
     }
   Rng rng(o.seed);
   std::vector<uint8_t> luma(static_cast<size_t>(w) * h);
   for (int i = 0; i < o.frames; ++i) {
     if ((ret = av_frame_make_writable(frame.get())) < 0) return Fail("reusing a frame", ret);
     PaintLuma(luma, w, h, vignette, rng);
-    for (int y = 0; y < h; ++y) std::copy_n(&luma[static_cast<size_t>(y * w)], w, frame->data[0] + y * frame->linesize[0]);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(&luma[static_cast<size_t>(y * w)], w, frame->data[0] + y * frame->linesize[0]);
     // A faint warm tint: blue-difference a little low, red-difference a little high.
     for (int y = 0; y < h / 2; ++y) {
       std::fill_n(frame->data[1] + y * frame->linesize[1], w / 2, uint8_t{122});
       std::fill_n(frame->data[2] + y * frame->linesize[2], w / 2, uint8_t{134});
     }
     frame->pts = i;
-    if (std::string e = EncodeAndWrite(enc.get(), frame.get(), out.get(), st, pkt.get()); !e.empty()) return e;
+    if (std::string e = EncodeAndWrite(enc.get(), frame.get(), out.get(), st, pkt.get()); !e.empty())
+      return e;
   }
   if (std::string e = EncodeAndWrite(enc.get(), nullptr, out.get(), st, pkt.get()); !e.empty()) return e;
   if ((ret = av_write_trailer(out.get())) < 0) return Fail("finishing " + path, ret);

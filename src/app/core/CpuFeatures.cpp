@@ -4,7 +4,11 @@
 // static initialiser asking) may not have happened yet: hence the explicit init. The argument
 // must be a string literal, so this is a macro.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define SW_CPU_ASK(feature) ([] { __builtin_cpu_init(); return __builtin_cpu_supports(feature) != 0; }())
+#define SW_CPU_ASK(feature)                      \
+  ([] {                                          \
+    __builtin_cpu_init();                        \
+    return __builtin_cpu_supports(feature) != 0; \
+  }())
 #else
 #define SW_CPU_ASK(feature) false
 #endif
