@@ -1,6 +1,7 @@
 #include "layers/AvPicture.h"
 
 #include "media/AvHandles.h"
+#include "media/ScalerImage.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -84,8 +85,10 @@ QImage FrameToImage(const AVFrame& frame) {
   if (static_cast<qint64>(w) * h * 4 > kMaxStillPictureBytes) return {};
   // A palette may carry alpha; a palette without it gives an all-opaque picture either way.
   const bool alpha = (desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL)) != 0;
-  QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  if (image.isNull()) return {};
+  // Converted into padded rows, then copied into a picture of plain rows for keeping.
+  av::ScalerImage memory;
+  QImage image;
+  if (!memory.Prepare(image, w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)) return {};
   // No scaling happens; the flags only ask for exact rounding and full chroma.
   av::Sws sws(sws_getContext(w, h, format, w, h, kQtArgb32, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
                              nullptr, nullptr, nullptr));
@@ -100,7 +103,7 @@ QImage FrameToImage(const AVFrame& frame) {
   uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   if (sws_scale(sws.get(), frame.data, frame.linesize, 0, h, dst, dstStride) != h) return {};
-  return image;
+  return image.copy();
 }
 
 uint16_t Le16(const uint8_t* p) {

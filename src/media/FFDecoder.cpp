@@ -1,6 +1,7 @@
 #include "media/FFDecoder.h"
 
 #include "media/AvHandles.h"
+#include "media/ScalerImage.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -77,8 +78,9 @@ struct TFFDecoder::Impl {
   bool demuxEof = false;        // no more packets
   bool decoderDrained = false;  // the flush packet has been sent
   bool eof = false;
-  int64_t seekTargetUs = -1;  // frames before this are skipped after a Seek
-  SwsContext* sws = nullptr;  // cached by sws_getCachedContext
+  int64_t seekTargetUs = -1;     // frames before this are skipped after a Seek
+  SwsContext* sws = nullptr;     // cached by sws_getCachedContext
+  av::ScalerImage bitmapMemory;  // what CopyToBitmap hands out
 
   ~Impl() { sws_freeContext(sws); }
 
@@ -305,9 +307,13 @@ bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
   const int* coeffs = sws_getCoefficients(matrix);
   sws_setColorspaceDetails(d_->sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
                            1 << 16);
-  if (bitmap.width() != f->width || bitmap.height() != f->height || bitmap.format() != QImage::Format_RGB32)
-    bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
-  if (bitmap.isNull()) return false;
+  if (!d_->bitmapMemory.Prepare(bitmap, f->width, f->height, QImage::Format_RGB32)) {
+    d_->lastError = QStringLiteral("%1: out of memory for a %2x%3 picture")
+                        .arg(d_->fileName)
+                        .arg(f->width)
+                        .arg(f->height);
+    return false;
+  }
   uint8_t* dst[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {int(bitmap.bytesPerLine()), 0, 0, 0};
   sws_scale(d_->sws, f->data, f->linesize, 0, f->height, dst, dstStride);

@@ -44,7 +44,9 @@ class TFFDecoder {
   bool Seek(int64_t timeUs);
 
   int BitsPixel() const { return 32; }
-  // The last decoded frame as a Format_RGB32 picture; false while there is none.
+  // The last decoded frame as a Format_RGB32 picture of the frame's size; false while there is
+  // none. The picture's rows are padded for the scaler (bytesPerLine() may exceed width * 4);
+  // passing the same picture again reuses its memory unless it was shared meanwhile.
   bool CopyToBitmap(QImage& bitmap);
   // Presentation time of the last decoded frame in microseconds from the file start; negative
   // while no frame is available.

@@ -3,6 +3,7 @@
 #include "media/AvHandles.h"
 #include "media/PlayerClock.h"
 #include "media/PlayerQueue.h"
+#include "media/ScalerImage.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -308,6 +309,7 @@ struct TFFPlayer::Session {
     int decSerial = -1, lateInARow = 0;
     int64_t target = -1;
     SwsContext* sws = nullptr;
+    av::ScalerImage pictures;
     const AVStream* st = fmt->streams[videoIndex];
 
     auto emitFrame = [&](AVFrame* f) -> bool {
@@ -321,9 +323,10 @@ struct TFFPlayer::Session {
           sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
       sws_setColorspaceDetails(sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
                                1 << 16);
-      // A new picture per frame: the sink and CurrentFrame callers may still hold earlier ones.
-      QImage img(f->width, f->height, QImage::Format_RGB32);
-      if (img.isNull()) return true;
+      // A new picture per frame unless nobody holds the previous one any more: the sink and
+      // CurrentFrame callers may still hold earlier ones.
+      QImage img;
+      if (!pictures.Prepare(img, f->width, f->height, QImage::Format_RGB32)) return true;
       uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
       int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
       sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);

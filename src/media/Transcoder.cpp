@@ -2,6 +2,7 @@
 
 #include "media/AvHandles.h"
 #include "media/ColorConvert.h"
+#include "media/ScalerImage.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -53,6 +54,40 @@ AVDictionary* ToDict(const OptionMap& m) {
 // otherwise sound file are skipped, as the command-line tool does).
 constexpr int kMaxDecodeErrorsInRow = 16;
 
+// The layout av_frame_get_buffer gives a frame, for the frames we take from our own pool: rows
+// aligned to 64 bytes, each plane as tall as the height rounded up to 32 rows, 64 spare bytes
+// after each plane. The scaler and the filters write past a row's last pixel into such frames
+// as freely as into the libraries' own.
+struct PaddedLayout {
+  int linesize[4] = {};
+  size_t offset[4] = {};
+  bool plane[4] = {};  // a palette is a plane without a line size
+  size_t size = 0;     // of the whole buffer; 0 when the format or size cannot be laid out
+};
+
+PaddedLayout LayOut(AVPixelFormat format, int width, int height) {
+  constexpr int kAlign = 64;
+  PaddedLayout l;
+  if (av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr) < 0 ||
+      av_image_fill_linesizes(l.linesize, format, width) < 0)
+    return {};
+  ptrdiff_t linesizes[4];
+  for (int i = 0; i < 4; ++i) {
+    l.linesize[i] = FFALIGN(l.linesize[i], kAlign);
+    linesizes[i] = l.linesize[i];
+  }
+  size_t sizes[4];
+  if (av_image_fill_plane_sizes(sizes, format, FFALIGN(height, 32), linesizes) < 0) return {};
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    l.offset[i] = at;
+    l.plane[i] = sizes[i] > 0;
+    if (l.plane[i]) at += sizes[i] + kAlign;
+  }
+  l.size = at;
+  return l;
+}
+
 struct VideoPath {
   int inIndex = -1;
   AVStream* ist = nullptr;
@@ -72,8 +107,9 @@ struct VideoPath {
   SwsContext* toBitmap = nullptr;  // decoded frame -> hook bitmap
   SwsContext* fixer = nullptr;     // a frame whose size/format changed mid-stream -> graph input
   QImage bitmap;
+  av::ScalerImage bitmapMemory;  // bitmap's padded rows, kept from frame to frame
   AVBufferPool* pool = nullptr;  // graph input frames (bitmap copies, fixed frames)
-  int poolLinesize = 0;
+  PaddedLayout poolLayout;       // how a pool buffer holds a frame of the graph's input
   av::Frame decoded = av::MakeFrame();
   av::Frame staged = av::MakeFrame();
   av::Frame filtered = av::MakeFrame();
@@ -531,13 +567,11 @@ class Transcoder {
     v_.graphFmt = !plan_.videoHook ? static_cast<AVPixelFormat>(f->format)
                   : v_.bitmapToYuv ? AV_PIX_FMT_YUV420P
                                    : AV_PIX_FMT_BGR0;
-    if (plan_.videoHook) {
-      v_.bitmap = QImage(f->width, f->height, QImage::Format_RGB32);
-      if (v_.bitmap.isNull()) Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
-    }
-    v_.poolLinesize = FFALIGN(av_image_get_linesize(v_.graphFmt, v_.graphW, 0), 64);
-    int poolSize = av_image_get_buffer_size(v_.graphFmt, v_.graphW, v_.graphH, 64) + 64 * 4;
-    v_.pool = av_buffer_pool_init(poolSize, av_buffer_allocz);
+    v_.poolLayout = LayOut(v_.graphFmt, v_.graphW, v_.graphH);
+    if (v_.poolLayout.size == 0 || v_.poolLayout.size > static_cast<size_t>(INT_MAX))
+      Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+    v_.pool = av_buffer_pool_init(v_.poolLayout.size, av_buffer_allocz);
+    if (!v_.pool) Throw(QStringLiteral("Out of memory while encoding \"%1\"").arg(in_));
 
     AVRational fr = v_.ist->avg_frame_rate.num > 0 ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
     if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
@@ -680,7 +714,10 @@ class Transcoder {
     s->format = v_.graphFmt;
     s->width = v_.graphW;
     s->height = v_.graphH;
-    av_image_fill_arrays(s->data, s->linesize, s->buf[0]->data, v_.graphFmt, v_.graphW, v_.graphH, 64);
+    for (int i = 0; i < 4; ++i) {
+      s->linesize[i] = v_.poolLayout.linesize[i];
+      s->data[i] = v_.poolLayout.plane[i] ? s->buf[0]->data + v_.poolLayout.offset[i] : nullptr;
+    }
     return s;
   }
 
@@ -702,6 +739,9 @@ class Transcoder {
                                          static_cast<AVPixelFormat>(f->format), v_.graphW, v_.graphH,
                                          AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
       if (!v_.toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+      // The same memory every frame unless the hook kept or replaced the picture.
+      if (!v_.bitmapMemory.Prepare(v_.bitmap, v_.graphW, v_.graphH, QImage::Format_RGB32))
+        Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
       uint8_t* dst[4] = {v_.bitmap.bits(), nullptr, nullptr, nullptr};
       int dstStride[4] = {static_cast<int>(v_.bitmap.bytesPerLine()), 0, 0, 0};
       sws_scale(v_.toBitmap, f->data, f->linesize, 0, f->height, dst, dstStride);

@@ -5,7 +5,12 @@
 #include "layers/ImageLayer.h"
 #include "layers/PictureReader.h"
 #include "media/AvHandles.h"
+#include "support/TestMedia.h"
 #include "support/TestSupport.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 
 #include <QFile>
 #include <QImage>
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -382,6 +388,80 @@ TEST(PictureFormats, DamagedBytesNeverCrashTheDecoder) {
         EXPECT_GT(image.height(), 0) << c.label << " round " << round;
         EXPECT_LE(qint64(image.width()) * image.height() * 4, kMaxStillPictureBytes) << c.label;
       }
+    }
+  }
+}
+
+// One flat frame of any size through a lossless JPEG 2000 code stream.
+QByteArray EncodeFlat(AVPixelFormat format, QSize size, const uint8_t value[3]) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("jpeg2000");
+  if (!codec) return {};
+  av::CodecContext ctx(avcodec_alloc_context3(codec));
+  ctx->width = size.width();
+  ctx->height = size.height();
+  ctx->pix_fmt = format;
+  ctx->time_base = {1, 25};
+  AVDictionary* dict = nullptr;
+  av_dict_set(&dict, "format", "j2k", 0);
+  av_dict_set(&dict, "pred", "dwt53", 0);
+  const int opened = avcodec_open2(ctx.get(), codec, &dict);
+  av_dict_free(&dict);
+  if (opened < 0) return {};
+  av::Frame frame = av::MakeFrame();
+  frame->width = size.width();
+  frame->height = size.height();
+  frame->format = format;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return {};
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
+    const bool chroma = plane > 0 && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    const int w = chroma ? AV_CEIL_RSHIFT(size.width(), desc->log2_chroma_w) : size.width();
+    const int h = chroma ? AV_CEIL_RSHIFT(size.height(), desc->log2_chroma_h) : size.height();
+    const int bytes = format == AV_PIX_FMT_RGB24 ? 3 * w : w;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < bytes; ++x)
+        frame->data[plane][y * frame->linesize[plane] + x] =
+            format == AV_PIX_FMT_RGB24 ? value[x % 3] : value[plane];
+  }
+  av::Packet packet = av::MakePacket();
+  if (avcodec_send_frame(ctx.get(), frame.get()) < 0) return {};
+  avcodec_send_frame(ctx.get(), nullptr);
+  if (avcodec_receive_packet(ctx.get(), packet.get()) < 0) return {};
+  return QByteArray(reinterpret_cast<const char*>(packet->data), packet->size);
+}
+
+// The conversion to a 32-bit picture at every awkward size: the libraries' scaler writes past
+// a row's last pixel, which once overran the picture (the heap-checked run of this binary is
+// what sees such a write). Every pixel, the last column and row too, has the colour.
+TEST(PictureFormats, EverySizeReadsToItsLastPixel) {
+  struct Kind {
+    AVPixelFormat format;
+    uint8_t value[3];
+    QRgb expected;
+    int tolerance;
+  };
+  const Kind kinds[] = {
+      {AV_PIX_FMT_YUV420P, {120, 139, 78}, qRgb(43, 157, 143), 3},
+      {AV_PIX_FMT_GRAY8, {100, 0, 0}, qRgb(100, 100, 100), 0},
+      {AV_PIX_FMT_RGB24, {200, 30, 90}, qRgb(200, 30, 90), 0},
+  };
+  for (const Kind& k : kinds) {
+    for (QSize size : AwkwardFrameSizes()) {
+      SCOPED_TRACE(std::string(av_get_pix_fmt_name(k.format)) + " " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+      const QByteArray bytes = EncodeFlat(k.format, size, k.value);
+      ASSERT_FALSE(bytes.isEmpty());
+      const QImage image = DecodeStillPicture(bytes, QStringLiteral("flat.j2k"));
+      ASSERT_EQ(image.size(), size);
+      int worst = 0;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+          const QRgb p = image.pixel(x, y);
+          worst =
+              std::max({worst, std::abs(qRed(p) - qRed(k.expected)), std::abs(qGreen(p) - qGreen(k.expected)),
+                        std::abs(qBlue(p) - qBlue(k.expected))});
+        }
+      EXPECT_LE(worst, k.tolerance);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "support/TestMedia.h"
 
 #include "media/AvHandles.h"
+#include "media/ScalerImage.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -14,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 void EnsureTestApp() {
   if (QCoreApplication::instance()) return;
@@ -24,15 +26,40 @@ void EnsureTestApp() {
   (void)app;
 }
 
+std::vector<QSize> AwkwardFrameSizes() {
+  std::vector<QSize> sizes;
+  const int heights[] = {1, 3, 2, 5, 7, 9, 16, 17, 33};
+  for (int w = 1; w <= 64; ++w) sizes.emplace_back(w, heights[w % std::size(heights)]);
+  for (QSize s : {QSize(318, 240), QSize(426, 240), QSize(318, 239), QSize(426, 241)}) sizes.push_back(s);
+  return sizes;
+}
+
+TestClipRecipe AnySizeClipRecipe(QSize size) {
+  TestClipRecipe r;
+  r.width = size.width();
+  r.height = size.height();
+  r.seconds = 0.12;
+  r.withAudio = false;
+  r.videoSource = QStringLiteral("color=c=0x2A9D8F");  // kAnySizeClipColour
+  // A colour source wants even sizes in 4:2:0; from RGB the scaler smears the odd corner.
+  r.sourceFormat = QStringLiteral("yuv444p");
+  // H.264 refuses odd sizes in 4:2:0; FFV1 keeps them.
+  r.videoCodec = QStringLiteral("ffv1");
+  r.extraOptions = QStringLiteral(" -pix_fmt yuv420p");
+  return r;
+}
+
 QString TestClipGraph(const TestClipRecipe& s) {
   // lavfi numbers its outputs from out0 without gaps.
   QStringList parts;
   if (s.withVideo)
-    parts << QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4[out%5]")
+    parts << QStringLiteral("%1%2size=%3x%4:rate=%5:duration=%6%7[out%8]")
+                 .arg(s.videoSource, s.videoSource.contains(QLatin1Char('=')) ? ":" : "=")
                  .arg(s.width)
                  .arg(s.height)
                  .arg(s.fps)
                  .arg(s.seconds)
+                 .arg(s.sourceFormat.isEmpty() ? QString() : QStringLiteral(",format=") + s.sourceFormat)
                  .arg(parts.size());
   if (s.withAudio) {
     const char* layout = s.channels == 1 ? "mono" : s.channels == 6 ? "5.1" : "stereo";
@@ -202,12 +229,15 @@ QImage DecodeVideoFrame(const QString& path, int frameIndex) {
   auto take = [&]() {
     while (result.isNull() && avcodec_receive_frame(dec.get(), f.get()) >= 0) {
       if (seen++ == frameIndex) {
-        result = QImage(f->width, f->height, QImage::Format_RGB32);
+        // Padded rows for the scaler, then a plain copy for the caller.
+        av::ScalerImage memory;
+        memory.Prepare(result, f->width, f->height, QImage::Format_RGB32);
         av::Sws sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
         uint8_t* dst[4] = {result.bits(), nullptr, nullptr, nullptr};
         int stride[4] = {static_cast<int>(result.bytesPerLine()), 0, 0, 0};
         sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
+        result = result.copy();
       }
       av_frame_unref(f.get());
     }

@@ -7,6 +7,7 @@
 #include "media/FFEncoder.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ struct TestClipRecipe {
   QString fps = QStringLiteral("25");  // any frame rate text, e.g. "30000/1001"
   double seconds = 1.0;
   bool withVideo = true;  // without it the audio is the graph's only output
+  // The lavfi source, with options of its own if any ("color=c=red"); testsrc2 needs even sizes.
+  QString videoSource = QStringLiteral("testsrc2");
+  QString sourceFormat;  // the pixel format the source is asked for; empty = its own choice
   bool withAudio = true;
   int channels = 2;  // 1, 2 or 6
   int sampleRate = 44100;
@@ -32,6 +36,14 @@ struct TestClipRecipe {
   QString format;        // muxer name; empty = from the file extension
   QString extraOptions;  // appended to the output options
 };
+
+// Frame sizes that catch writes past the end of a picture's rows: widths 1 to 64 with mostly
+// odd heights, and 318x240 and 426x240 with odd-height neighbours.
+std::vector<QSize> AwkwardFrameSizes();
+// A short silent clip of any size, odd ones included (FFV1 4:2:0; give the path ".mkv"), three
+// frames of one flat colour.
+TestClipRecipe AnySizeClipRecipe(QSize size);
+inline constexpr QRgb kAnySizeClipColour = 0xFF2A9D8F;
 
 // Creates a QCoreApplication once for the test process when there is none.
 void EnsureTestApp();
