@@ -61,26 +61,36 @@ const TList_item* TFileList::SelectedItem() const {
   return selected_ >= 0 && selected_ < Count() ? items_[static_cast<size_t>(selected_)].get() : nullptr;
 }
 
-void TFileList::addOne(const QString& name, const QString& reportName, Source source, TAddResult& r) {
-  if (Contains(name)) {
-    Report(++r.Duplicates, reportName, r.DuplicateReport);
+TFileList::TPrecheck TFileList::Precheck(const QString& name, bool fromFolder) const {
+  if (Contains(name)) return TPrecheck::Duplicate;
+  if (fromFolder && !FileFilter::ExtensionListed(name)) return TPrecheck::NotListed;
+  return TPrecheck::Probe;
+}
+
+TAddResult TFileList::BeginBatch() {
+  TAddResult r;
+  r.UnrecognisedReport = r.DuplicateReport = kReportStart;
+  return r;
+}
+
+void TFileList::AddProbed(TAddResult& r, const QString& name, TPrecheck precheck,
+                          std::unique_ptr<TList_item> item, bool failed) {
+  // A name may have been added by an earlier name of the same batch since it was prechecked.
+  if (precheck == TPrecheck::Duplicate || Contains(name)) {
+    Report(++r.Duplicates, name, r.DuplicateReport);
     return;
   }
-  if (source == Source::Folder && !FileFilter::ExtensionListed(name)) {
-    Report(++r.Unrecognised, reportName, r.UnrecognisedReport);
+  if (precheck == TPrecheck::NotListed) {
+    Report(++r.Unrecognised, name, r.UnrecognisedReport);
     return;
   }
-  auto item = std::make_unique<TList_item>();
-  bool ok = false;
-  try {
-    ok = prober_(name, *item);
-  } catch (...) {
+  if (failed) {
     // One bad file must not end the batch.
     if (view_) view_->Beep();
     return;
   }
-  if (!ok) {
-    Report(++r.Unrecognised, reportName, r.UnrecognisedReport);
+  if (!item) {
+    Report(++r.Unrecognised, name, r.UnrecognisedReport);
     return;
   }
   item->FullPath = name;
@@ -91,7 +101,23 @@ void TFileList::addOne(const QString& name, const QString& reportName, Source so
   if (view_) view_->FileListChanged();
 }
 
-void TFileList::finishBatch(const TAddResult& r) {
+void TFileList::addOne(const QString& name, bool fromFolder, TAddResult& r) {
+  const TPrecheck precheck = Precheck(name, fromFolder);
+  std::unique_ptr<TList_item> item;
+  bool failed = false;
+  if (precheck == TPrecheck::Probe) {
+    item = std::make_unique<TList_item>();
+    try {
+      if (!prober_(name, *item)) item.reset();
+    } catch (...) {
+      item.reset();
+      failed = true;
+    }
+  }
+  AddProbed(r, name, precheck, std::move(item), failed);
+}
+
+void TFileList::FinishBatch(const TAddResult& r) {
   if (view_) {
     if (r.Unrecognised > 0) view_->ShowTips(r.UnrecognisedMessage());
     if (r.Duplicates > 0) view_->ShowTips(r.DuplicateMessage());
@@ -108,33 +134,40 @@ void TFileList::finishBatch(const TAddResult& r) {
 }
 
 TAddResult TFileList::AddFiles(const QStringList& names) {
-  TAddResult r;
-  r.UnrecognisedReport = r.DuplicateReport = kReportStart;
+  TAddResult r = BeginBatch();
   if (names.isEmpty()) return r;
   for (const QString& name : names) {
     if (view_) view_->ProcessEvents();
-    addOne(name, name, Source::Names, r);
+    addOne(name, false, r);
   }
-  finishBatch(r);
+  FinishBatch(r);
   return r;
 }
 
-TAddResult TFileList::AddFolder(const QString& folder) {
-  TAddResult r;
-  r.UnrecognisedReport = r.DuplicateReport = kReportStart;
+QStringList TFileList::FolderNames(const QString& folder) {
   QString base = folder;
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
   const QDir dir(base);
-  if (folder.isEmpty() || !dir.exists()) return r;
+  if (folder.isEmpty() || !dir.exists()) return {};
   const QFileInfoList entries = dir.entryInfoList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  QStringList names;
   for (const QFileInfo& fi : entries) {
     const QString fileName = fi.fileName();
     if (fileName.startsWith(QLatin1Char('.')) || fi.isDir()) continue;
-    if (view_) view_->ProcessEvents();
-    addOne(base + fileName, base + fileName, Source::Folder, r);
+    names << base + fileName;
   }
-  finishBatch(r);
+  return names;
+}
+
+TAddResult TFileList::AddFolder(const QString& folder) {
+  TAddResult r = BeginBatch();
+  if (folder.isEmpty() || !QDir(folder).exists()) return r;
+  for (const QString& name : FolderNames(folder)) {
+    if (view_) view_->ProcessEvents();
+    addOne(name, true, r);
+  }
+  FinishBatch(r);
   return r;
 }
 

@@ -68,6 +68,22 @@ class TFileList {
   // A folder that cannot be read adds nothing and reports nothing.
   TAddResult AddFolder(const QString& folder);
 
+  // ---- Adding in steps, for probes that run elsewhere (FileListAdder) -------------------------
+  // What becomes of a name before it is probed: already listed (a duplicate), not a listed
+  // extension (a folder's file, unrecognised without probing), or to be probed.
+  enum class TPrecheck { Probe, Duplicate, NotListed };
+  TPrecheck Precheck(const QString& name, bool fromFolder) const;
+  // The files directly inside folder that AddFolder visits, in the order the file system returns
+  // them, as folder + "/" + name; empty when the folder cannot be read.
+  static QStringList FolderNames(const QString& folder);
+  // A batch: start it, hand over every name in order with its precheck and its probed entry
+  // (null when the probe refused the file; failed: the probe ended unexpectedly, which beeps),
+  // then finish it (reports, selection of the last entry).
+  static TAddResult BeginBatch();
+  void AddProbed(TAddResult& r, const QString& name, TPrecheck precheck, std::unique_ptr<TList_item> item,
+                 bool failed);
+  void FinishBatch(const TAddResult& r);
+
   // Removes the selected entry; the same index stays selected (the new last one when the last was
   // removed). No effect without a selection.
   void Remove();
@@ -89,9 +105,7 @@ class TFileList {
   static QString DuplicateMessage(int count, const QString& report);
 
  private:
-  enum class Source { Names, Folder };
-  void addOne(const QString& name, const QString& reportName, Source source, TAddResult& r);
-  void finishBatch(const TAddResult& r);
+  void addOne(const QString& name, bool fromFolder, TAddResult& r);
   void setSelected(int index);
 
   Prober prober_;
