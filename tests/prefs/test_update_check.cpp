@@ -92,8 +92,9 @@ struct World {
   void Configure() {
     UpdateSettings().SetManifestUrl(manifestUrl.value_or(server.Url(QStringLiteral("/up.txt"))).toString());
   }
-  void Begin(bool manual) {
+  void Begin(bool manual, const std::function<void(UpdateController&)>& beforeCheck = {}) {
     controller = std::make_unique<UpdateController>(view, options);
+    if (beforeCheck) beforeCheck(*controller);
     view.Controller = controller.get();
     QObject::connect(controller.get(), &UpdateController::QuitRequested, [this] { ++quits; });
     controller->CheckNow(manual);
@@ -110,6 +111,9 @@ struct World {
 TEST(UpdateCheck, NewerVersionDownloadsVerifiesWritesUpdateDatAndHandsOver) {
   World w;
   w.Serve();
+  const SettingsStore store;
+  store.SetDate(QStringLiteral("2024-01-01"));
+  store.SetDate_count(5);
   w.Start(true);
   EXPECT_EQ(w.controller->CurrentState(), State::Fetching);
   ASSERT_TRUE(w.WaitIdle());
@@ -137,7 +141,6 @@ TEST(UpdateCheck, NewerVersionDownloadsVerifiesWritesUpdateDatAndHandsOver) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(w.folder.UpdaterRecord()); }, 5000));
   EXPECT_EQ(ReadAll(w.folder.UpdaterRecord()), (dir + "\n" + dir + "/Update.dat\n").toUtf8());
 
-  const SettingsStore store;
   EXPECT_EQ(store.Date(), QStringLiteral("2024-03-09"));
   EXPECT_EQ(store.Date_count(), 0);
   // Every request named the program.
@@ -938,11 +941,26 @@ TEST(UpdateCheck, CheckingChangedSpansTheWholeCheck) {
   w.Serve();
   w.options.ProgramVersion = QStringLiteral("2.5");
   std::vector<bool> changes;
-  w.Start(true);
-  QObject::connect(w.controller.get(), &UpdateController::CheckingChanged,
-                   [&](bool on) { changes.push_back(on); });
+  w.Configure();
+  w.Begin(true, [&](UpdateController& c) {
+    QObject::connect(&c, &UpdateController::CheckingChanged, [&](bool on) { changes.push_back(on); });
+  });
+  EXPECT_EQ(changes, std::vector<bool>{true});
   ASSERT_TRUE(w.WaitIdle());
-  EXPECT_EQ(changes, std::vector<bool>{false});
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+
+  // Through the announcement and the whole download, until the update window has closed.
+  World d;
+  d.Serve();
+  d.Configure();
+  std::vector<std::pair<bool, int>> seen;  // (checking, update windows closed so far)
+  d.Begin(true, [&](UpdateController& c) {
+    QObject::connect(&c, &UpdateController::CheckingChanged,
+                     [&](bool on) { seen.emplace_back(on, d.view.Closes); });
+  });
+  ASSERT_TRUE(d.WaitIdle());
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 0}, {false, 1}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(d.folder.UpdaterRecord()); }, 5000));
 }
 
 TEST(UpdateCheck, GaugeAndCounterTexts) {
