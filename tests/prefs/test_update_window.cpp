@@ -3,17 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <deque>
 
+#include "app/ui/widgets/TGlyphButton.h"
 #include "prefs/UpdateFixture.h"
 #include "prefs/UpdateSettings.h"
 #include "prefs/ui/TUpdata_form.h"

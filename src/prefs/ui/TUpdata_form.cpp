@@ -1,53 +1,49 @@
 #include "prefs/ui/TUpdata_form.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
+#include "app/ui/widgets/GlyphArt.h"
+#include "app/ui/widgets/TGlyphButton.h"
 #include "prefs/UpdateController.h"
 
 namespace {
 constexpr int kGaugeSteps = 10000;  // the bar's own range; the byte counts may exceed an int
 }
 
-TUpdata_form::TUpdata_form(QWidget* parent) : QDialog(parent) {
+TUpdata_form::TUpdata_form(QWidget* parent) : SkinnedDialog(parent) {
   setWindowTitle(tr("Update"));
   setObjectName(QStringLiteral("TUpdata_form"));
+  setFixedSize(380, 150);
   Label6 = new QLabel(tr("Updating ..."), this);
+  Label6->setGeometry(20, 16, 220, 24);
   Label1 = new QLabel(QStringLiteral("[1/1]"), this);
+  Label1->setGeometry(240, 16, 120, 24);
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Gauge1 = new QProgressBar(this);
+  Gauge1->setGeometry(20, 48, 340, 24);
   Gauge1->setRange(0, kGaugeSteps);
   Gauge1->setValue(0);
   Gauge1->setFormat(QStringLiteral("0 %"));
   Gauge1->setTextVisible(true);
+  Gauge1->setAlignment(Qt::AlignCenter);
   Gauge1->setAccessibleName(tr("Download progress"));
-  CANCEL_BUTTON = new QPushButton(tr("Cancel"), this);
-  CANCEL_BUTTON->setAutoDefault(false);
-  Button_OK = new QPushButton(tr("Download Now"), this);
+  CANCEL_BUTTON = new TGlyphButton(this);
+  CANCEL_BUTTON->setObjectName(QStringLiteral("CANCEL_BUTTON"));
+  CANCEL_BUTTON->setGeometry(140, 96, 100, 34);
+  GlyphArt::Dress(CANCEL_BUTTON, {GlyphArt::Icon::Cancel, tr("Cancel"), GlyphArt::Kind::Bar, false});
+  Button_OK = new TGlyphButton(this);
+  Button_OK->setObjectName(QStringLiteral("Button_OK"));
+  Button_OK->setGeometry(20, 96, 110, 34);
+  GlyphArt::Dress(Button_OK, {GlyphArt::Icon::Update, tr("Download Now"), GlyphArt::Kind::Bar, true});
   Button_OK->setVisible(false);
-
-  auto* top = new QHBoxLayout;
-  top->addWidget(Label6);
-  top->addStretch();
-  top->addWidget(Label1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button_OK);
-  buttons->addWidget(CANCEL_BUTTON);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(Gauge1);
-  layout->addLayout(buttons);
-  setMinimumWidth(360);
 
   Timer1.setInterval(500);
   Timer1.setSingleShot(true);
   connect(&Timer1, &QTimer::timeout, this, &TUpdata_form::Timer1Timer);
-  connect(Button_OK, &QPushButton::clicked, this, &TUpdata_form::Button_OKClick);
-  connect(CANCEL_BUTTON, &QPushButton::clicked, this, &TUpdata_form::CANCEL_BUTTONClick);
+  connect(Button_OK, &TGlyphButton::clicked, this, &TUpdata_form::Button_OKClick);
+  connect(CANCEL_BUTTON, &TGlyphButton::clicked, this, &TUpdata_form::CANCEL_BUTTONClick);
 }
 
 void TUpdata_form::Prepare(int fileCount) {

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QDialog>
 #include <QTimer>
+
+#include "app/ui/widgets/SkinnedDialog.h"
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class TGlyphButton;
 class UpdateController;
 
 // The update window, caption "Update": "Updating ...", the file counter, the gauge and Cancel.
 // Passive: its handlers call the controller, the controller sets its controls through
 // UpdateWindows. Half a second after it shows, Timer1 starts the download.
-class TUpdata_form : public QDialog {
+class TUpdata_form : public SkinnedDialog {
   Q_OBJECT
  public:
   explicit TUpdata_form(QWidget* parent = nullptr);
@@ -27,8 +28,8 @@ class TUpdata_form : public QDialog {
   QLabel* Label6 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* Gauge1 = nullptr;
-  QPushButton* CANCEL_BUTTON = nullptr;
-  QPushButton* Button_OK = nullptr;  // "Download Now", hidden: the download starts by itself
+  TGlyphButton* CANCEL_BUTTON = nullptr;
+  TGlyphButton* Button_OK = nullptr;  // "Download Now", hidden: the download starts by itself
   QTimer Timer1;
 
  protected:

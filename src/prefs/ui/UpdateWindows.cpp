@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QScreen>
 #include <QWidget>
 
 #include "prefs/ui/TUpdata_form.h"
@@ -62,12 +61,7 @@ void UpdateWindows::SetWaiting(bool waiting) {
 
 void UpdateWindows::ShowUpdateWindow(int fileCount) {
   form_->Prepare(fileCount);
-  form_->adjustSize();
-  if (const QScreen* screen = parent_ ? parent_->screen() : QApplication::primaryScreen()) {
-    QRect frame = form_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    form_->move(frame.topLeft());
-  }
+  CentreOnScreen(form_);
   form_->show();
   form_->raise();
   form_->activateWindow();
