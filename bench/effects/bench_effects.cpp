@@ -85,9 +85,9 @@ BENCHMARK_CAPTURE(RunFilter, Noise40, [](TFastBMP& b) {
 })->Unit(benchmark::kMillisecond);
 
 // The whole per-frame application on a 32-bit frame, conversions included.
-void RunApply(benchmark::State& state, const TEffectValues& values, bool texture) {
+void RunApply(benchmark::State& state, const EffectSettings::Values& values, bool texture) {
   if (texture) EffectsStartup();
-  RestoreEffects(values);
+  EffectSettings::FromValues(values).MakeCurrent();
   QImage frame = Picture().ToImage();
   for (auto _ : state) {
     ApplyEffects(frame, 1);
@@ -97,12 +97,13 @@ void RunApply(benchmark::State& state, const TEffectValues& values, bool texture
   ResetEffects();
   EffectsShutdown();
 }
-BENCHMARK_CAPTURE(RunApply, NothingOn, TEffectValues{}, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunApply, AllButOldFilm, TEffectValues{1, 1, 60, 60, 100, 16, 3, 2, 1, 40, 0}, false)
+BENCHMARK_CAPTURE(RunApply, NothingOn, EffectSettings::Values{}, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunApply, AllButOldFilm, EffectSettings::Values{1, 1, 60, 60, 100, 16, 3, 2, 1, 40, 0},
+                  false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunApply, OldFilm5, TEffectValues{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}, true)
+BENCHMARK_CAPTURE(RunApply, OldFilm5, EffectSettings::Values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunApply, Everything, TEffectValues{1, 1, 60, 60, 100, 16, 3, 2, 1, 40, 5}, true)
+BENCHMARK_CAPTURE(RunApply, Everything, EffectSettings::Values{1, 1, 60, 60, 100, 16, 3, 2, 1, 40, 5}, true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,10 +23,12 @@ bool LoadProject(const QString& path, TLoadedProject& out, QString& error) {
     error = why.contains(path) ? why : path + QStringLiteral(": ") + why;
     return false;
   }
-  if (!EffectsFromJson(project.effects, &why)) {
+  EffectSettings effects;
+  if (!EffectSettings::FromJson(project.effects, effects, &why)) {
     error = path + QStringLiteral(": effects: ") + why;
     return false;
   }
+  effects.MakeCurrent();
   out.Layers = std::make_unique<TLayerList>(std::move(project.Layers));
   out.Output = project.output;
   return true;

@@ -1,5 +1,6 @@
 #include "effects/Effects.h"
 
+#include "app/core/PendingEvents.h"
 #include "app/core/ProgramPaths.h"
 #include "effects/EffectRandom.h"
 #include "effects/FrameFilters.h"
@@ -7,12 +8,7 @@
 #include "layers/FastBmp.h"
 #include "media/FFDecoder.h"
 
-#include <QCoreApplication>
-#include <QJsonValue>
-#include <QThread>
-
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -28,43 +24,7 @@ std::atomic<int32_t> EffEmboss{0};
 std::atomic<int32_t> EffNoise{0};
 std::atomic<int32_t> EffOldFilm{0};
 
-const std::array<TEffectInfo, kEffectCount> kEffectInfos = {{
-    {"EffMirror", 0, 1},
-    {"EffFlip", 0, 1},
-    {"EffBrightness", -255, 255},
-    {"EffContrast", -255, 255},
-    {"EffSaturation", -255, 255},
-    {"EffMosaic", 0, 100},
-    {"EffBlur", 0, 10},
-    {"EffSharpen", 0, 10},
-    {"EffEmboss", 0, 10},
-    {"EffNoise", 0, 255},
-    {"EffOldFilm", 0, 10},
-}};
-
 namespace {
-
-std::atomic<int32_t>* const kSettings[kEffectCount] = {
-    &EffMirror, &EffFlip,    &EffBrightness, &EffContrast, &EffSaturation, &EffMosaic,
-    &EffBlur,   &EffSharpen, &EffEmboss,     &EffNoise,    &EffOldFilm};
-
-enum Slot {
-  kMirror,
-  kFlip,
-  kBrightness,
-  kContrast,
-  kSaturation,
-  kMosaic,
-  kBlur,
-  kSharpen,
-  kEmboss,
-  kNoise,
-  kOldFilm
-};
-
-int32_t ClampSetting(int index, int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, kEffectInfos[index].Min, kEffectInfos[index].Max));
-}
 
 // The old-film resources. Everything here is guarded by mutex.
 struct OldFilmState {
@@ -84,12 +44,6 @@ OldFilmState& State() {
 
 std::atomic<int> busyCount{0};
 thread_local bool insideApply = false;
-
-// Events may only be pumped by the thread that owns the application object.
-void LetMessagesRun() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
-}
 
 void RebuildLocked(OldFilmState& s, int count, int frameWidth) {
   s.lines.clear();
@@ -177,22 +131,12 @@ class ApplyScope {
 
 }  // namespace
 
-TEffectValues SaveEffects() {
-  TEffectValues v{};
-  for (int i = 0; i < kEffectCount; ++i) v[i] = kSettings[i]->load();
-  return v;
-}
-
-void RestoreEffects(const TEffectValues& values) {
-  for (int i = 0; i < kEffectCount; ++i) kSettings[i]->store(ClampSetting(i, values[i]));
-}
-
 void ResetEffects() {
-  for (auto* s : kSettings) s->store(0);
+  EffectSettings().MakeCurrent();
 }
 
 bool EffectsAllZero() {
-  return std::all_of(std::begin(kSettings), std::end(kSettings), [](auto* s) { return s->load() == 0; });
+  return EffectSettings::Current().AllZero();
 }
 
 bool OpenFilmTexture(const QString& fileName, const QString& formatName, QString* error) {
@@ -268,56 +212,34 @@ bool ApplyEffects(QImage& frame, int show, QImage* view) {
   if (frame.isNull() || insideApply) return false;
   if (show != 0 && frame.depth() != 32) return false;
   ApplyScope scope;
-  LetMessagesRun();
+  LetPendingEventsRun();
 
   OldFilmState& s = State();
   std::lock_guard lock(s.mutex);
-  TEffectValues v = SaveEffects();
-  for (int i = 0; i < kEffectCount; ++i) v[i] = ClampSetting(i, v[i]);
+  const EffectSettings e = EffectSettings::Current();
+  const auto v = [&e](EffectKind kind) { return e.Value(kind); };
 
   TFastBMP& w = s.scratch;
   w.LoadFromImage(frame);
-  if (v[kOldFilm] != 0) w = OldFilmPicture(s, w, v[kOldFilm]);
+  if (v(EffectKind::OldFilm) != 0) w = OldFilmPicture(s, w, v(EffectKind::OldFilm));
 
   EffectRandom& rng = EffectRng();
-  if (v[kMirror] != 0) MirrorH(w);
-  if (v[kFlip] != 0) FlipV(w);
-  if (v[kBrightness] != 0) Brightness(w, v[kBrightness]);
-  if (v[kContrast] != 0) Contrast(w, v[kContrast]);
-  if (v[kSaturation] != 0) Saturation(w, 255 + v[kSaturation]);
-  if (v[kMosaic] != 0) Mosaic(w, v[kMosaic], v[kMosaic]);
-  if (v[kBlur] != 0) Blur(w, v[kBlur]);
-  if (v[kSharpen] != 0) Sharpen(w, v[kSharpen]);
-  if (v[kEmboss] != 0) Emboss(w);
-  if (v[kNoise] != 0) Noise(w, v[kNoise], rng);
-  if (v[kOldFilm] != 0) Saturation(w, std::max(0, 255 - 25 * v[kOldFilm]));
+  if (v(EffectKind::Mirror) != 0) MirrorH(w);
+  if (v(EffectKind::Flip) != 0) FlipV(w);
+  if (v(EffectKind::Brightness) != 0) Brightness(w, v(EffectKind::Brightness));
+  if (v(EffectKind::Contrast) != 0) Contrast(w, v(EffectKind::Contrast));
+  if (v(EffectKind::Saturation) != 0) Saturation(w, 255 + v(EffectKind::Saturation));
+  if (v(EffectKind::Mosaic) != 0) Mosaic(w, v(EffectKind::Mosaic), v(EffectKind::Mosaic));
+  if (v(EffectKind::Blur) != 0) Blur(w, v(EffectKind::Blur));
+  if (v(EffectKind::Sharpen) != 0) Sharpen(w, v(EffectKind::Sharpen));
+  if (v(EffectKind::Emboss) != 0) Emboss(w);
+  if (v(EffectKind::Noise) != 0) Noise(w, v(EffectKind::Noise), rng);
+  if (v(EffectKind::OldFilm) != 0) Saturation(w, std::max(0, 255 - 25 * v(EffectKind::OldFilm)));
 
   if (show != 0) {
     w.DrawTo(frame, 0, 0);
   } else if (view) {
     *view = w.ToImage();
   }
-  return true;
-}
-
-QJsonObject EffectsToJson() {
-  QJsonObject o;
-  for (int i = 0; i < kEffectCount; ++i) o.insert(QLatin1String(kEffectInfos[i].Name), kSettings[i]->load());
-  return o;
-}
-
-bool EffectsFromJson(const QJsonObject& object, QString* error) {
-  TEffectValues v{};
-  for (int i = 0; i < kEffectCount; ++i) {
-    const QJsonValue value = object.value(QLatin1String(kEffectInfos[i].Name));
-    if (value.isUndefined()) continue;
-    if (!value.isDouble() || !std::isfinite(value.toDouble())) {
-      if (error)
-        *error = QStringLiteral("The effect setting \"%1\" is not a number.").arg(kEffectInfos[i].Name);
-      return false;
-    }
-    v[i] = ClampSetting(i, std::llround(std::clamp(value.toDouble(), -1e9, 1e9)));
-  }
-  RestoreEffects(v);
   return true;
 }

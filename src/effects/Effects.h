@@ -9,13 +9,12 @@
 // so calls from two threads take turns. Only a call on the application's main thread lets
 // pending events run.
 
+#include "effects/EffectSettings.h"
 #include "effects/OldLine.h"
 
 #include <QImage>
-#include <QJsonObject>
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -33,20 +32,7 @@ extern std::atomic<int32_t> EffEmboss;      // 0..10, on when non-zero
 extern std::atomic<int32_t> EffNoise;       // 0..255
 extern std::atomic<int32_t> EffOldFilm;     // 0..10: scratches, film texture, colour loss
 
-inline constexpr int kEffectCount = 11;
-struct TEffectInfo {
-  const char* Name;  // the setting's name, also its project file key
-  int32_t Min, Max;
-};
-// Name and range of every setting, in the settings' order.
-extern const std::array<TEffectInfo, kEffectCount> kEffectInfos;
-using TEffectValues = std::array<int32_t, kEffectCount>;
-
-// The current values in the settings' order (the effect dialog's Cancel copy).
-TEffectValues SaveEffects();
-// Sets all eleven, each clamped to its range.
-void RestoreEffects(const TEffectValues& values);
-// All eleven to 0.
+// All eleven to 0 (start-up, the effect dialog's reset-all button).
 void ResetEffects();
 // True when every setting is 0: a run with no effects.
 bool EffectsAllZero();
@@ -82,10 +68,3 @@ bool EffectsBusy();
 // False when nothing was done: a null frame, a frame that cannot take the result, or a call made
 // from inside another ApplyEffects on the same thread (through the event loop).
 bool ApplyEffects(QImage& frame, int show, QImage* view = nullptr);
-
-// The settings as a project file object, one integer per setting name.
-QJsonObject EffectsToJson();
-// Reads the settings from a project file object: missing keys give 0, numbers are rounded and
-// clamped to their ranges. A key that is not a number fails with a message naming it and changes
-// no setting.
-bool EffectsFromJson(const QJsonObject& object, QString* error = nullptr);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/core/CommonRoutines.h"
+#include "app/core/PendingEvents.h"
 #include "filelist/FileFilter.h"
 #include "filelist/FileProbe.h"
 
@@ -137,7 +138,7 @@ TAddResult TFileList::AddFiles(const QStringList& names) {
   TAddResult r = BeginBatch();
   if (names.isEmpty()) return r;
   for (const QString& name : names) {
-    if (view_) view_->ProcessEvents();
+    LetPendingEventsRun();
     addOne(name, false, r);
   }
   FinishBatch(r);
@@ -164,7 +165,7 @@ TAddResult TFileList::AddFolder(const QString& folder) {
   TAddResult r = BeginBatch();
   if (folder.isEmpty() || !QDir(folder).exists()) return r;
   for (const QString& name : FolderNames(folder)) {
-    if (view_) view_->ProcessEvents();
+    LetPendingEventsRun();
     addOne(name, true, r);
   }
   FinishBatch(r);

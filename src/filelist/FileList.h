@@ -33,8 +33,6 @@ class TFileListView {
   virtual void ListEmptied(bool /*byClear*/) {}
   // A file failed unexpectedly while a folder was added.
   virtual void Beep() {}
-  // Called before each name of a batch so pending events can run.
-  virtual void ProcessEvents() {}
 };
 
 // Result of adding a batch, with the two report texts as they were built.
@@ -61,7 +59,8 @@ class TFileList {
 
   void SetView(TFileListView* view) { view_ = view; }
 
-  // Adds names in order (open dialog, drop, command line). An empty batch changes nothing.
+  // Adds names in order (open dialog, drop, command line), letting pending events (not user
+  // input) run before each name. An empty batch changes nothing.
   TAddResult AddFiles(const QStringList& names);
   // Adds every file directly inside `folder` whose extension the open dialog lists, in the order
   // the file system returns them; subfolders and names beginning with "." are passed over.

@@ -289,19 +289,17 @@ TEST_F(ApplyEffectsTest, TwoThreadsTakeTurns) {
 }
 
 TEST(EffectSettings, JsonRoundTripAndRanges) {
-  ResetEffects();
-  const TEffectValues set = {1, 1, -200, 45, 255, 16, 3, 2, 1, 40, 5};
-  RestoreEffects(set);
-  const QJsonObject json = EffectsToJson();
+  const EffectSettings set = EffectSettings::FromValues({1, 1, -200, 45, 255, 16, 3, 2, 1, 40, 5});
+  const QJsonObject json = set.ToJson();
   EXPECT_EQ(json.value("EffMosaic").toInt(), 16);
   EXPECT_EQ(json.size(), kEffectCount);
-  ResetEffects();
-  ASSERT_TRUE(EffectsFromJson(json));
-  EXPECT_EQ(SaveEffects(), set);
+  EffectSettings read;
+  ASSERT_TRUE(EffectSettings::FromJson(json, read));
+  EXPECT_EQ(read, set);
 
   struct Case {
     const char* json;
-    TEffectValues expected;
+    EffectSettings::Values expected;
   };
   const Case cases[] = {
       {R"({})", {}},
@@ -310,24 +308,54 @@ TEST(EffectSettings, JsonRoundTripAndRanges) {
       {R"({"EffOldFilm": 1e300, "EffSaturation": -1e300})", {0, 0, 0, 0, -255, 0, 0, 0, 0, 0, 10}},
   };
   for (const auto& c : cases) {
-    RestoreEffects(set);
+    EffectSettings got = set;
     QString error;
-    ASSERT_TRUE(EffectsFromJson(QJsonDocument::fromJson(c.json).object(), &error)) << c.json;
-    EXPECT_EQ(SaveEffects(), c.expected) << c.json;
+    ASSERT_TRUE(EffectSettings::FromJson(QJsonDocument::fromJson(c.json).object(), got, &error)) << c.json;
+    EXPECT_EQ(got.AllValues(), c.expected) << c.json;
   }
 
   for (const char* bad :
        {R"({"EffNoise": "40"})", R"({"EffFlip": true, "EffBlur": 2})", R"({"EffSharpen": null})"}) {
-    RestoreEffects(set);
+    EffectSettings got = set;
     QString error;
-    EXPECT_FALSE(EffectsFromJson(QJsonDocument::fromJson(bad).object(), &error)) << bad;
+    EXPECT_FALSE(EffectSettings::FromJson(QJsonDocument::fromJson(bad).object(), got, &error)) << bad;
     EXPECT_TRUE(error.contains("Eff")) << error.toStdString();
-    EXPECT_EQ(SaveEffects(), set) << "a rejected object changes nothing: " << bad;
+    EXPECT_EQ(got, set) << "a rejected object changes nothing: " << bad;
   }
+
+  // Values outside their ranges are clamped however they arrive.
+  EXPECT_EQ(EffectSettings::FromValues({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 400}).Value(EffectKind::OldFilm), 10);
+  EffectSettings one;
+  EXPECT_TRUE(one.AllZero());
+  one.SetValue(EffectKind::Mosaic, -7);
+  EXPECT_TRUE(one.AllZero());
+  one.SetValue(EffectKind::Brightness, 1LL << 40);
+  EXPECT_EQ(one.Value(EffectKind::Brightness), 255);
+  EXPECT_FALSE(one.AllZero());
+}
+
+TEST(EffectSettings, CurrentAndMakeCurrentCarryTheProcessWideSettings) {
+  ResetEffects();
+  const EffectSettings set = EffectSettings::FromValues({1, 0, -200, 45, 255, 16, 3, 2, 1, 40, 5});
+  set.MakeCurrent();
+  EXPECT_EQ(EffOldFilm.load(), 5);
+  EXPECT_EQ(EffBrightness.load(), -200);
+  EXPECT_EQ(EffectSettings::Current(), set);
+  EXPECT_FALSE(EffectsAllZero());
+
+  // A dialog's Cancel: the copy taken when it opened puts back every setting it changed.
+  const EffectSettings snapshot = EffectSettings::Current();
+  EffBlur = 9;
+  EffMirror = 0;
+  EffNoise = 1000;  // set straight, out of range: a copy reads it clamped
+  EXPECT_EQ(EffectSettings::Current().Value(EffectKind::Noise), 255);
+  EXPECT_NE(EffectSettings::Current(), snapshot);
+  snapshot.MakeCurrent();
+  EXPECT_EQ(EffectSettings::Current(), set);
+  EXPECT_EQ(EffNoise.load(), 40);
+
   ResetEffects();
   EXPECT_TRUE(EffectsAllZero());
-  RestoreEffects({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 400});
-  EXPECT_EQ(EffOldFilm.load(), 10);
-  EXPECT_FALSE(EffectsAllZero());
-  ResetEffects();
+  EXPECT_TRUE(EffectSettings::Current().AllZero());
+  EXPECT_EQ(EffectSettings::Current(), EffectSettings());
 }
