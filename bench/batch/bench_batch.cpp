@@ -69,6 +69,8 @@ bool Encode(const QString& input, const QString& inputOptions, const QString& ou
   out.FileName = output;
   out.Options = options;
   out.VideoInputHook = static_cast<bool>(hook);
+  // Every round writes the same name again, as "ffmpeg -y" does.
+  out.Creation = TOutputCreation::Replace;
   if (enc.SetOutput(t, output, out) < 0) {
     if (error) *error = enc.LastError();
     return false;

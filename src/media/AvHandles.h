@@ -21,10 +21,11 @@ struct InputContextDeleter {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
 struct OutputContextDeleter {
-  // Closes the output file (when the muxer has one) and frees the context.
+  // Closes the output file (when the muxer has one that it opened itself) and frees the context.
   void operator()(AVFormatContext* c) const {
     if (!c) return;
-    if (c->oformat && !(c->oformat->flags & AVFMT_NOFILE) && c->pb) avio_closep(&c->pb);
+    if (c->oformat && !(c->oformat->flags & AVFMT_NOFILE) && !(c->flags & AVFMT_FLAG_CUSTOM_IO) && c->pb)
+      avio_closep(&c->pb);
     avformat_free_context(c);
   }
 };

@@ -244,6 +244,8 @@ void TFFEncoder::runAll() {
       plan.outputFile = t.output.FileName;
       plan.outputWords = t.outputWords;
       plan.videoHook = t.output.VideoInputHook;
+      plan.replaceOutput = t.output.Creation == TOutputCreation::Replace;
+      plan.outputNameRule = t.output.NameRule;
       hasOutput = t.hasOutput;
     }
     const int index = static_cast<int>(i);
@@ -268,6 +270,11 @@ void TFFEncoder::runAll() {
     cb.warning = [this, i](const QString& text) {
       std::lock_guard lock(mutex_);
       if (i < tasks_.size()) tasks_[i]->log << text;
+    };
+    // Before the task's first progress event, so every event already sees the name written.
+    cb.outputCreated = [this, i](const QString& name) {
+      std::lock_guard lock(mutex_);
+      if (i < tasks_.size()) tasks_[i]->output.FileName = name;
     };
     const media::TranscodeResult r = media::RunTranscode(plan, cb);
     deliverTerminate({index, r.ok && !r.stopped, !r.ok, r.error});

@@ -25,11 +25,26 @@ struct TInputOptions {
   QString Options;  // e.g. " -f lavfi"
 };
 
+// How a task creates its output file when it starts (never earlier).
+enum class TOutputCreation {
+  // A new file only, never following a link: anything already at the name (a file, a folder, a
+  // link, even one that points nowhere) counts as taken, and the task writes the first free name
+  // of NameRule instead (or fails without one).
+  Exclusive,
+  // Whatever is at the name is replaced, by rename, once the task has succeeded; a failed task
+  // leaves it untouched.
+  Replace
+};
+
 struct TOutputOptions {
   QString FileName;
   QString Options;              // e.g. " -b:v 1000k -c:v libx264 -vf \"scale=320:240\""
   bool VideoInputHook = false;  // call OnVideoInputHook for every decoded video frame
   int HookBitsPixel = 32;       // only 32 is supported
+  TOutputCreation Creation = TOutputCreation::Exclusive;
+  // The n-th name of the program's unique-name rule (n = 0, 1, ...), empty when none is left;
+  // called on the worker thread when FileName was taken after the task was queued.
+  std::function<QString(int64_t n)> NameRule;
 };
 
 struct TProgressInfo {
@@ -77,6 +92,8 @@ class TFFEncoder : public QObject {
   void ClearTasks();  // refused (no effect) while working
   bool Working() const;
   int TaskCount() const;
+  // The task's output; FileName is the name actually created once the task has started (the
+  // queued name unless it was taken meanwhile).
   TOutputOptions GetOutputOptions(int taskIndex, int output = 0) const;
   // Warnings the task collected while running (subtitles left out, ...); main thread, after its end.
   QStringList TaskLog(int taskIndex) const;

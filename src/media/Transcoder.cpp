@@ -2,6 +2,7 @@
 
 #include "media/AvHandles.h"
 #include "media/ColorConvert.h"
+#include "media/OutputFile.h"
 #include "media/ScalerImage.h"
 
 extern "C" {
@@ -15,7 +16,6 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
@@ -166,6 +166,7 @@ class Transcoder {
       finish();
       r.ok = true;
       r.stopped = stopped_;
+      r.outputFile = out_;
     } catch (const TranscodeError& e) {
       r.error = e.message;
       discardOutput();
@@ -179,12 +180,12 @@ class Transcoder {
   QString in_;
   QString out_;
   av::InputContext ic_;
+  std::unique_ptr<OutputFile> file_;  // declared before oc_: the muxer writes into it to the end
   av::OutputContext oc_;
   OutputSettings s_;
   VideoPath v_;
   AudioPath a_;
   std::vector<std::unique_ptr<SubtitlePath>> subs_;
-  bool fileOpened_ = false;
   bool headerWritten_ = false;
   std::deque<QueuedPacket> queue_;
   av::Packet pkt_ = av::MakePacket();
@@ -257,11 +258,28 @@ class Transcoder {
     return c;
   }
 
+  // The output file is created only now that the task runs: exclusively (the rule's next free
+  // name when the planned one was taken since the run was queued) or, with replaceOutput, as a
+  // temporary file that replaces the name at the end. Muxers that write files of their own
+  // (AVFMT_NOFILE) get none.
+  void createOutputFile() {
+    const QByteArray planned = out_.toUtf8();
+    const AVOutputFormat* of = s_.format.empty() ? av_guess_format(nullptr, planned.constData(), nullptr)
+                                                 : av_guess_format(s_.format.c_str(), nullptr, nullptr);
+    if (!of || (of->flags & AVFMT_NOFILE)) return;
+    QString error;
+    file_ = OutputFile::Create(out_, plan_.replaceOutput, plan_.outputNameRule, &error);
+    if (!file_) Throw(error);
+    out_ = file_->Name();
+    if (cb_.outputCreated) cb_.outputCreated(out_);
+  }
+
   void openOutput() {
     QFileInfo inInfo(in_), outInfo(out_);
     if (inInfo.exists() && outInfo.exists() && inInfo.canonicalFilePath() == outInfo.canonicalFilePath())
       Throw(QStringLiteral("Cannot write output file \"%1\": it is the input file").arg(out_));
 
+    createOutputFile();
     const QByteArray outName = out_.toUtf8();
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, nullptr, s_.format.empty() ? nullptr : s_.format.c_str(),
@@ -319,9 +337,10 @@ class Transcoder {
     }
 
     if (!(of->flags & AVFMT_NOFILE)) {
-      ret = avio_open(&oc_->pb, outName.constData(), AVIO_FLAG_WRITE);
-      if (ret < 0) Throw(QStringLiteral("Cannot open output file"), out_, ret);
-      fileOpened_ = true;
+      if (!file_)
+        Throw(QStringLiteral("Cannot open output file \"%1\": no file was created for it").arg(out_));
+      oc_->pb = file_->Io();
+      oc_->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
     if (v_.ready || v_.inIndex < 0) writeHeader();
   }
@@ -971,10 +990,6 @@ class Transcoder {
       Throw(QStringLiteral("Cannot decode \"%1\": not one video frame could be decoded").arg(in_));
     int ret = av_write_trailer(oc_.get());
     if (ret < 0) Throw(QStringLiteral("Cannot finish output file"), out_, ret);
-    if (oc_->pb) {
-      ret = avio_closep(&oc_->pb);
-      if (ret < 0) Throw(QStringLiteral("Cannot close output file"), out_, ret);
-    }
     // A file that ends well before its announced duration has been cut off.
     if (readToEnd_ && !stopped_ && totalUs_ > 0) {
       const int64_t missing = totalUs_ - positionUs_;
@@ -984,16 +999,20 @@ class Transcoder {
                   .arg(positionUs_ / 1e6, 0, 'f', 2)
                   .arg(totalUs_ / 1e6, 0, 'f', 2));
     }
+    if (file_) {
+      oc_->pb = nullptr;
+      QString error;
+      if (!file_->Commit(&error)) Throw(error);
+    }
     if (totalUs_ <= 0 || stopped_) totalUs_ = std::max<int64_t>(totalUs_, positionUs_);
     positionUs_ = stopped_ ? positionUs_ : totalUs_;
     reportProgress(true);
   }
 
   void discardOutput() {
-    // The output of a failed task is ours (created or truncated by this task): remove it.
-    if (!fileOpened_) return;
-    if (oc_ && oc_->pb) avio_closep(&oc_->pb);
-    QFile::remove(out_);
+    // Only what this task created goes; a file someone else put at the name since stays.
+    if (oc_) oc_->pb = nullptr;
+    if (file_) file_->Discard();
   }
 };
 

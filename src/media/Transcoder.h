@@ -20,6 +20,10 @@ struct TaskPlan {
   QString outputFile;
   QStringList outputWords;  // the output options, read again once the input is known
   bool videoHook = false;
+  // How the output file is created (OutputFile.h): exclusively, trying the rule's names when
+  // outputFile is taken, or replacing what is there once the task has succeeded.
+  bool replaceOutput = false;
+  std::function<QString(int64_t n)> outputNameRule;
 };
 
 struct TranscodeCallbacks {
@@ -28,12 +32,15 @@ struct TranscodeCallbacks {
   std::function<void(int64_t positionUs, int64_t totalUs)> progress;
   std::function<void(QImage& bitmap, int64_t ptsUs)> videoHook;  // used when plan.videoHook
   std::function<void(const QString&)> warning;
+  // The output file has been created under this name (the planned one or the rule's next free one).
+  std::function<void(const QString& name)> outputCreated;
 };
 
 struct TranscodeResult {
   bool ok = false;
   bool stopped = false;
-  QString error;  // names the file and the library's reason
+  QString error;       // names the file and the library's reason
+  QString outputFile;  // the name written; empty when no file was created
 };
 
 TranscodeResult RunTranscode(const TaskPlan& plan, const TranscodeCallbacks& callbacks);

@@ -1,5 +1,7 @@
 #include "output/OptionBuilder.h"
 
+#include "output/OutputNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -253,35 +255,34 @@ struct Build {
       C = QStringLiteral("pad=%1:%2:%3:%4:black").arg(pad[1]).arg(pad[2]).arg(pad[3]).arg(pad[4]);
   }
 
-  QString outputName(const QSet<QString>& taken, QString* error) const {
+  // Folder (or the input's own folder) and the input's name without its extension.
+  QString outputBase(QString* error) const {
     const QFileInfo input(src.FullPath);
     const QString stem = input.completeBaseName();
-    QString base;
-    if (ch.ToNewFolder) {
-      QString folder = ch.Folder.trimmed();
-      if (folder.isEmpty()) {
-        *error = QStringLiteral("No output folder is set");
-        return {};
-      }
-      if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-      base = folder + stem;
-    } else {
-      base = input.path() + QLatin1Char('/') + stem;
+    if (!ch.ToNewFolder) return input.path() + QLatin1Char('/') + stem;
+    QString folder = ch.Folder.trimmed();
+    if (folder.isEmpty()) {
+      *error = QStringLiteral("No output folder is set");
+      return {};
     }
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder + stem;
+  }
+
+  QString outputName(const QString& base, const QSet<QString>& taken, QString* error) const {
     QSet<QString> cleanTaken;
     for (const QString& name : taken) cleanTaken.insert(QDir::cleanPath(name));
     auto used = [&](const QString& name) {
       return cleanTaken.contains(QDir::cleanPath(name)) || (env.FileExists && env.FileExists(name));
     };
-    QString name = base + QStringLiteral("_(new)") + X;
-    for (qint64 n = 1; used(name); ++n) {
-      if (n > kMaxNameNumber) {
+    for (qint64 n = 0;; ++n) {
+      const QString name = OutputNameCandidate(base, X, n);
+      if (name.isEmpty()) {
         *error = QStringLiteral("No free output name for %1").arg(src.FullPath);
         return {};
       }
-      name = base + QStringLiteral("_(new_%1)").arg(n) + X;
+      if (!used(name)) return name;
     }
-    return name;
   }
 };
 
@@ -298,12 +299,18 @@ QString FFmpegDefaultEncoder(const QString& name, TStreamKind kind) {
   return encoder ? QString::fromLatin1(encoder->name) : QString();
 }
 
+QString OutputNameCandidate(const QString& base, const QString& suffix, int64_t n) {
+  if (n < 0 || n > kMaxNameNumber) return {};
+  return n == 0 ? base + QStringLiteral("_(new)") + suffix
+                : base + QStringLiteral("_(new_%1)").arg(n) + suffix;
+}
+
 TOptionEnvironment TOptionEnvironment::System() {
   TOptionEnvironment env;
   env.EncoderExists = [](const QString& name) {
     return avcodec_find_encoder_by_name(name.toLatin1().constData()) != nullptr;
   };
-  env.FileExists = [](const QString& path) { return QFileInfo::exists(path); };
+  env.FileExists = &OutputNames::OnDisk;
   env.DefaultEncoder = &FFmpegDefaultEncoder;
   env.ProcessorCount = int(std::max(1u, std::thread::hardware_concurrency()));
   return env;
@@ -379,7 +386,9 @@ TBuiltOptions BuildOutputOptions(const TOutputChoices& choices, const TOutputSou
   // A copied stream is never decoded, so no filter can apply to it (and FFmpeg refuses the
   // pair); the size already matches when the video is copied.
   if (b.V == QLatin1String("copy")) b.C.clear();
-  result.OutputName = b.outputName(takenNames, &result.Error);  // 22
+  const QString base = b.outputBase(&result.Error);  // 22
+  if (base.isEmpty()) return result;
+  result.OutputName = b.outputName(base, takenNames, &result.Error);
   if (result.OutputName.isEmpty()) return result;
   if (!b.C.isEmpty()) b.add(QStringLiteral("-vf \"") + b.C + QLatin1Char('"'));  // 23
   if (b.V == QLatin1String("libx264") && env.ProcessorCount > 1)                 // 24
@@ -394,5 +403,7 @@ TBuiltOptions BuildOutputOptions(const TOutputChoices& choices, const TOutputSou
   result.Output.Options = b.S;
   result.Output.VideoInputHook = layerFlag;
   result.Output.HookBitsPixel = 32;
+  // Should the name be taken by the time the task starts, the task takes the rule's first free one.
+  result.Output.NameRule = [base, suffix = b.X](int64_t n) { return OutputNameCandidate(base, suffix, n); };
   return result;
 }

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 #include "media/FFEncoder.h"
@@ -20,7 +21,7 @@ enum class TStreamKind { Video, Audio };
 struct TOptionEnvironment {
   // Is there an encoder of this short name ("libfaac")?
   std::function<bool(const QString& name)> EncoderExists;
-  // Is there a file (or anything else) at this path?
+  // Is the name taken? System(): anything on disk at it (OutputNames::OnDisk).
   std::function<bool(const QString& path)> FileExists;
   // FFmpeg's default encoder for a file called name: the guessed output format's default codec of
   // the kind, then that codec's encoder; its short name, or empty when any step finds nothing.
@@ -29,6 +30,12 @@ struct TOptionEnvironment {
 
   static TOptionEnvironment System();
 };
+
+// The unique-name rule: the n-th output name for base (the folder and the input's name without its
+// extension) and suffix (the format's ending, e.g. ".avi" or "_rv20.rm"): n = 0 gives
+// base + "_(new)" + suffix, n >= 1 base + "_(new_" + n + ")" + suffix; empty once n passes the
+// bound of the search (100000).
+QString OutputNameCandidate(const QString& base, const QString& suffix, int64_t n);
 
 // The default encoder lookup on the linked FFmpeg libraries (av_guess_format, av_guess_codec,
 // avcodec_find_encoder).
@@ -45,7 +52,8 @@ struct TBuiltOptions {
 
 // Builds the options of one entry. layerFlag: a visible layer or an effect is to be painted
 // (becomes VideoInputHook and rules out copying the video). takenNames: output names already
-// given to entries queued before this one; the result never equals one of them nor an existing
-// file (the caller adds OutputName to the set before building the next entry).
+// given to entries queued before this one; the result never equals one of them nor a name
+// env.FileExists calls taken (the caller adds OutputName to the set before building the next
+// entry). Output.NameRule carries the unique-name rule of this entry to the task.
 TBuiltOptions BuildOutputOptions(const TOutputChoices& choices, const TOutputSource& source, bool layerFlag,
                                  const QSet<QString>& takenNames, const TOptionEnvironment& env);

@@ -253,9 +253,10 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
   for (const Case& c : cases) before[c.in] = hashOf(c.in);
 
   TFFEncoder enc;
+  int goodIndex = 0;
   for (const Case& c : cases) {
     add(enc, c.in, c.out, " -c:v libx264");
-    add(enc, clip, dir->file("good.mkv"), " -c:v copy -c:a copy");
+    add(enc, clip, dir->file(QStringLiteral("good%1.mkv").arg(goodIndex++)), " -c:v copy -c:a copy");
   }
   ASSERT_TRUE(QDir(goneDir).removeRecursively());
   EncoderRun run = RunEncoder(enc);
@@ -291,7 +292,8 @@ TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {
     TestClipRecipe recipe;
     recipe.seconds = 0.2;
     recipe.withAudio = false;
-    add(enc, TestClipGraph(recipe), dir->file("prio.avi"), " -c:v mpeg4", " -f lavfi", true);
+    add(enc, TestClipGraph(recipe), dir->file(QStringLiteral("prio%1.avi").arg(p)), " -c:v mpeg4",
+        " -f lavfi", true);
     EncoderRun run = RunEncoder(enc);
     ASSERT_EQ(run.terminates.size(), 2u);
     ASSERT_FALSE(run.terminates[0].Exception) << run.terminates[0].ExceptionMsg.toStdString();

@@ -229,9 +229,10 @@ TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
       {"quality scale and threads", " -qscale 6 -c:v mpeg4 -threads 2 -b:a 64k",
        [](const MediaProbe& p) { EXPECT_EQ(p.videoFrames, 25); }},
   };
+  int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString out = dir->file("opts.avi");
+    const QString out = dir->file(QStringLiteral("opts%1.avi").arg(index++));
     TTerminateInfo t = transcode(mp4, out, c.opts);
     ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
     MediaProbe p = ProbeMedia(out);
