@@ -16,8 +16,24 @@
 
 namespace {
 
-// Largest side a picture is scaled to; beyond this a size curve would only exhaust memory.
+// Largest side and area a picture is scaled to. A size curve or an automatic size far larger
+// than any frame would otherwise only exhaust memory and time (16384 x 16384 costs 1.6 GB and
+// half a minute); beyond these the picture keeps its aspect ratio at the largest size allowed.
 constexpr int kMaxDrawSide = 16384;
+constexpr int64_t kMaxDrawPixels = int64_t{1} << 26;  // 8192 x 8192; 192 MB per bitmap
+
+// w x h brought within the bounds above, aspect ratio kept.
+void BoundDrawSize(int& w, int& h) {
+  double scale = 1.0;
+  if (w > kMaxDrawSide) scale = std::min(scale, static_cast<double>(kMaxDrawSide) / w);
+  if (h > kMaxDrawSide) scale = std::min(scale, static_cast<double>(kMaxDrawSide) / h);
+  if (static_cast<double>(w) * h * scale * scale > static_cast<double>(kMaxDrawPixels))
+    scale = std::min(scale, std::sqrt(static_cast<double>(kMaxDrawPixels) / (static_cast<double>(w) * h)));
+  if (scale < 1.0) {
+    w = std::max(1, static_cast<int>(w * scale));
+    h = std::max(1, static_cast<int>(h * scale));
+  }
+}
 
 int RoundInt(long double v) {
   return static_cast<int>(std::clamp<int64_t>(RoundHalfEven(v), -2147483647LL, 2147483647LL));
@@ -48,7 +64,8 @@ double SizeFactor(int32_t p) {
 
 TImageLayer::TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha)
     : TLayer(1), FileName(fileName), reader_(std::make_unique<TPictureReader>()) {
-  if (!LoadFrame(0)) {
+  readFromFile_ = LoadFrame(0);
+  if (!readFromFile_) {
     Picture = picture;
     AlphaMask = alpha;
   }
@@ -82,9 +99,11 @@ void TImageLayer::Dispose() {
   Picture = TFastBMP();
   AlphaMask = TFastBMP();
   reader_.reset();
+  sized_ = SizedCache();
   tile_ = TileCache();
   frameCopy_ = TFastBMP();
   modeScratch_ = TFastBMP();
+  maskScratch_ = TFastBMP();
 }
 
 void TImageLayer::SortKeys() {
@@ -123,27 +142,22 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
     }
   }
 
-  TFastBMP S = Picture;
-  TFastBMP M = AlphaMask;
-  State.DrawWidth = S.Width();
-  State.DrawHeight = S.Height();
-  int w = S.Width(), h = S.Height();
+  State.DrawWidth = Picture.Width();
+  State.DrawHeight = Picture.Height();
+  int w = Picture.Width(), h = Picture.Height();
   if (State.AutoSize) {
     w = RoundInt(static_cast<long double>(fw) * State.SizeRatio);
-    h = RoundInt(w / (static_cast<double>(S.Width()) / S.Height()));
+    h = RoundInt(w / (static_cast<double>(Picture.Width()) / Picture.Height()));
   } else if (State.WidthPct != 100 || State.HeightPct != 100) {
-    w = RoundInt(SizeFactor(State.WidthPct) * S.Width());
-    h = RoundInt(SizeFactor(State.HeightPct) * S.Height());
+    w = RoundInt(SizeFactor(State.WidthPct) * Picture.Width());
+    h = RoundInt(SizeFactor(State.HeightPct) * Picture.Height());
   }
-  w = std::clamp(w, 1, kMaxDrawSide);
-  h = std::clamp(h, 1, kMaxDrawSide);
-  if (w != S.Width() || h != S.Height()) {
-    TFastBMP rs(w, h), rm(w, h);
-    ResizeBilinear(S, rs);
-    ResizeBilinear(M, rm);
-    S = std::move(rs);
-    M = std::move(rm);
-  }
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  BoundDrawSize(w, h);
+  const auto [sizedPicture, sizedMask] = Sized(w, h);
+  const TFastBMP& S = *sizedPicture;
+  const TFastBMP& M = *sizedMask;
   State.DrawWidth = w;
   State.DrawHeight = h;
   const int mode = State.BlendMode;
@@ -248,7 +262,12 @@ void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
   reach = QRect(x, y, w, h).intersected(frame.rect());
   if (reach.isEmpty()) return;
   TFastBMP D = ReadRegion(frame, reach);
-  BlendMaskMode(S, M, D, opacity, x - reach.x(), y - reach.y(), mode);
+  // The blend writes its result into the source: it gets a copy of the block that shows.
+  modeScratch_.SetSize(reach.width(), reach.height());
+  maskScratch_.SetSize(reach.width(), reach.height());
+  S.CopyRect(modeScratch_, 0, 0, reach.x() - x, reach.y() - y, reach.width(), reach.height());
+  M.CopyRect(maskScratch_, 0, 0, reach.x() - x, reach.y() - y, reach.width(), reach.height());
+  BlendMaskMode(modeScratch_, maskScratch_, D, opacity, 0, 0, mode);
   D.DrawTo(frame, reach.x(), reach.y());
 }
 
@@ -285,6 +304,22 @@ bool SameBitmap(const TFastBMP& a, const TFastBMP& b) {
 }
 
 }  // namespace
+
+std::pair<const TFastBMP*, const TFastBMP*> TImageLayer::Sized(int w, int h) {
+  if (w == Picture.Width() && h == Picture.Height()) return {&Picture, &AlphaMask};
+  SizedCache& c = sized_;
+  if (c.Picture.Width() != w || c.Picture.Height() != h || !SameBitmap(c.Source, Picture) ||
+      !SameBitmap(c.SourceMask, AlphaMask)) {
+    c.Source = Picture;
+    c.SourceMask = AlphaMask;
+    c.Picture.SetSize(w, h);
+    c.Mask.SetSize(w, h);
+    ResizeBilinear(Picture, c.Picture);
+    ResizeBilinear(AlphaMask, c.Mask);
+    ++resizeCount_;
+  }
+  return {&c.Picture, &c.Mask};
+}
 
 TImageLayer::TileCache& TImageLayer::TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width,
                                                  int height) {

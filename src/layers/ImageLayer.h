@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TPictureReader;
@@ -29,6 +30,11 @@ class TImageLayer : public TLayer {
   // Reads frame k of FileName into Picture and AlphaMask. False (bitmaps kept) when the
   // file name is empty, the file is missing or it does not read.
   bool LoadFrame(int k);
+  // Whether the constructor read the picture from FileName (false: it keeps the bitmaps given).
+  bool ReadFromFile() const { return readFromFile_; }
+  // How often Paint has resized the picture for drawing; it is resized again only when the
+  // picture, its mask or the drawn size changed.
+  int ResizeCount() const { return resizeCount_; }
 
   QString FileName;
   TFastBMP Picture;    // composed over white
@@ -43,6 +49,15 @@ class TImageLayer : public TLayer {
   int32_t FrameCount = 1;
 
  private:
+  // The picture and its mask resized for drawing, kept while the picture, the mask and the size
+  // stay the same (an automatic size follows the frame, so it is the same for every frame).
+  struct SizedCache {
+    TFastBMP Source, SourceMask;  // what Picture and Mask were made from
+    TFastBMP Picture, Mask;
+  };
+  // Picture and AlphaMask at w x h: the layer's own when that is their size, else sized_.
+  std::pair<const TFastBMP*, const TFastBMP*> Sized(int w, int h);
+
   // The tiled canvases of the last tiled Paint, reused while the scaled picture, mask, gap
   // and canvas size stay the same (tiling a whole frame again every frame is the costly part).
   struct TileCache {
@@ -53,9 +68,13 @@ class TImageLayer : public TLayer {
   TileCache& TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width, int height);
 
   std::unique_ptr<TPictureReader> reader_;  // open picture file, kept between frames
+  SizedCache sized_;
+  int resizeCount_ = 0;
+  bool readFromFile_ = false;
   TileCache tile_;
   TFastBMP frameCopy_;    // 24-bit copy of the frame for whole-frame blends, reused
   TFastBMP modeScratch_;  // the canvas copy a blend mode may overwrite
+  TFastBMP maskScratch_;  // the mask block beside modeScratch_
 };
 
 // The picture a new picture layer shows until a file is chosen, and its mask; drawn in code.

@@ -467,6 +467,10 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
       warnings->append(
           QStringLiteral("%1: the picture \"%2\" was not found; the default picture is shown instead.")
               .arg(where, QDir::toNativeSeparators(fileName)));
+    } else if (!fileName.isEmpty() && !layer->ReadFromFile()) {
+      warnings->append(
+          QStringLiteral("%1: the picture \"%2\" cannot be read; the default picture is shown instead.")
+              .arg(where, QDir::toNativeSeparators(fileName)));
     }
     if (!ReadStateAndKeys(lo, where, layer->State, layer->Keys, error)) return nullptr;
     FinishKeys(*layer);

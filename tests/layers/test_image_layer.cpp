@@ -127,6 +127,58 @@ TEST(ImageLayerPaint, AutoSizeFollowsTheFrameWidth) {
   }
 }
 
+// The resized picture is kept while the picture and the drawn size stay the same (an automatic
+// size gives every frame of a video the same size), and absurd sizes are bounded, aspect kept.
+TEST(ImageLayerPaint, TheResizedPictureIsKeptAndItsSizeBounded) {
+  struct Case {
+    const char* name;
+    bool autoSize;
+    double ratio;
+    int widthPct, heightPct;
+    int expectW, expectH;
+  };
+  const Case cases[] = {
+      {"auto size 0.5", true, 0.5, 100, 100, 50, 25},
+      {"size curve 400 %", false, 0, 400, 400, 320, 160},
+      // 32000 x 16000 wanted: bounded to 8192 x 8192 pixels of area, 2:1 kept.
+      {"auto size 320 times the frame", true, 320, 100, 100, 11585, 5792},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto layer = PictureAt(Solid(20, 10, 0, 0, 255), 255, 0, 0);
+    layer->State.AutoSize = c.autoSize ? 1 : 0;
+    layer->State.SizeRatio = c.ratio;
+    layer->State.WidthPct = c.widthPct;
+    layer->State.HeightPct = c.heightPct;
+    for (int frame = 0; frame < 3; ++frame) {
+      QImage f = Frame(100, 60, qRgb(0, 0, 0));
+      layer->Paint(f, 1, frame * 40000);
+      EXPECT_EQ(qRed(f.pixel(10, 5)), 254);
+    }
+    EXPECT_EQ(layer->ResizeCount(), 1);
+    EXPECT_EQ(layer->State.DrawWidth, c.expectW);
+    EXPECT_EQ(layer->State.DrawHeight, c.expectH);
+    EXPECT_LE(int64_t{layer->State.DrawWidth} * layer->State.DrawHeight, int64_t{1} << 26);
+
+    // A new picture is resized again, and drawn.
+    layer->Picture.Fill(0, 255, 0);
+    QImage g = Frame(100, 60, qRgb(0, 0, 0));
+    layer->Paint(g, 1, 0);
+    EXPECT_EQ(layer->ResizeCount(), 2);
+    EXPECT_EQ(qGreen(g.pixel(10, 5)), 254);
+  }
+  // A frame of another width gives an automatic size another picture.
+  auto layer = PictureAt(Solid(20, 10, 0, 0, 255), 255, 0, 0);
+  layer->State.AutoSize = 1;
+  layer->State.SizeRatio = 0.5;
+  for (int fw : {100, 100, 200, 200}) {
+    QImage f = Frame(fw, 60, qRgb(0, 0, 0));
+    layer->Paint(f, 1, 0);
+  }
+  EXPECT_EQ(layer->ResizeCount(), 2);
+  EXPECT_EQ(layer->State.DrawWidth, 100);
+}
+
 TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
   auto layer = PictureAt(Solid(4, 4, 0, 0, 255), 255, 0, 0);
   layer->State.TileMode = 1;
@@ -266,67 +318,6 @@ TEST(ImageLayerPaint, TimeRulesWithAndWithoutKeys) {
   QImage g = Frame(4, 4, qRgb(0, 0, 0));
   layer->Paint(g, 1, kSec / 2);
   EXPECT_EQ(qRed(g.pixel(0, 0)), 0) << "keys: nothing before the first key";
-}
-
-// A GIF of solid frames, each with its own colour and delay, written by hand: every LZW code
-// is a 3-bit literal and a clear code follows every second one, so no table entry grows.
-QByteArray SolidGif(int w, int h, const std::vector<QRgb>& colours, const std::vector<int>& delaysCs) {
-  QByteArray out("GIF89a");
-  auto u16 = [&out](int v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>((v >> 8) & 0xFF));
-  };
-  u16(w);
-  u16(h);
-  out.append(static_cast<char>(0x91)).append('\0').append('\0');
-  for (int i = 0; i < 4; ++i) out.append(3, '\0');
-  out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16).append(3, '\0');
-  for (std::size_t k = 0; k < colours.size(); ++k) {
-    out.append("\x21\xF9\x04\x04", 4);
-    u16(delaysCs[k]);
-    out.append(2, '\0');
-    out.append('\x2C');
-    u16(0);
-    u16(0);
-    u16(w);
-    u16(h);
-    out.append(static_cast<char>(0x81));
-    out.append(static_cast<char>(qRed(colours[k]))).append(static_cast<char>(qGreen(colours[k])));
-    out.append(static_cast<char>(qBlue(colours[k])));
-    for (int i = 1; i < 4; ++i) out.append(3, '\0');
-    out.append('\x02');
-    std::vector<int> codes{4};
-    int run = 0;
-    for (int p = 0; p < w * h; ++p) {
-      if (run == 2) {
-        codes.push_back(4);
-        run = 0;
-      }
-      codes.push_back(0);
-      ++run;
-    }
-    codes.push_back(5);
-    QByteArray data;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (int c : codes) {
-      acc |= static_cast<uint32_t>(c) << bits;
-      bits += 3;
-      while (bits >= 8) {
-        data.append(static_cast<char>(acc & 0xFF));
-        acc >>= 8;
-        bits -= 8;
-      }
-    }
-    if (bits > 0) data.append(static_cast<char>(acc & 0xFF));
-    for (int i = 0; i < data.size(); i += 255) {
-      const int n = std::min<int>(255, static_cast<int>(data.size()) - i);
-      out.append(static_cast<char>(n)).append(data.mid(i, n));
-    }
-    out.append('\0');
-  }
-  out.append('\x3B');
-  return out;
 }
 
 QRgb FrameColour(int k) {
