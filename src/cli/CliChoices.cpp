@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <cmath>
 #include <functional>
 
 #include "layers/LayerList.h"
@@ -90,7 +91,8 @@ bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& o
       if (!value(v)) return false;
       bool ok = false;
       out.AtSeconds = v.toDouble(&ok);
-      if (!ok || out.AtSeconds < 0 || out.AtSeconds > 1e7) {
+      // "nan" and "inf" read as numbers; neither is a time.
+      if (!ok || !std::isfinite(out.AtSeconds) || out.AtSeconds < 0 || out.AtSeconds > 1e7) {
         error = QStringLiteral("--at needs a time in seconds (0 or more), not '%1'").arg(v);
         return false;
       }

@@ -39,35 +39,12 @@ TEST(ProgramPaths, AWritableBuildTreeIsUsedAsThePortableProgramFolder) {
   EXPECT_EQ(ProgramPaths::OutputVideoDir(), exeDir + "/OutputVideo");
 }
 
-// Points the XDG folders at a test folder for the life of the object.
-class XdgFolders {
- public:
-  explicit XdgFolders(const QString& base)
-      : config_(qgetenv("XDG_CONFIG_HOME")), data_(qgetenv("XDG_DATA_HOME")) {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/cfg"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
-  }
-  ~XdgFolders() {
-    restore("XDG_CONFIG_HOME", config_);
-    restore("XDG_DATA_HOME", data_);
-  }
-
- private:
-  static void restore(const char* name, const QByteArray& value) {
-    if (value.isEmpty())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
-  QByteArray config_, data_;
-};
-
 TEST(ProgramPaths, InstalledProgramReadsFromShareAndWritesToXdgFolders) {
   TestDir dir;
   const QString base = QDir::cleanPath(dir.path());
   ASSERT_TRUE(QDir().mkpath(base + "/usr/bin"));
   ASSERT_TRUE(QDir().mkpath(base + "/usr/share/stampwise/Data"));
-  XdgFolders xdg(base);
+  ScopedXdgFolders xdg(base);
   ProgramPaths::SetOverrideExecutableDir(base + "/usr/bin");
   EXPECT_EQ(ProgramPaths::ProgramDir(), base + "/usr/bin");
   EXPECT_EQ(ProgramPaths::ResourceDir(), base + "/usr/share/stampwise");
@@ -91,7 +68,7 @@ TEST(ProgramPaths, DataBesideTheExecutableMakesItPortable) {
   const QString base = QDir::cleanPath(dir.path());
   ASSERT_TRUE(QDir().mkpath(base + "/usr/bin/Data"));
   ASSERT_TRUE(QDir().mkpath(base + "/usr/share/stampwise/Data"));
-  XdgFolders xdg(base);
+  ScopedXdgFolders xdg(base);
   ProgramPaths::SetOverrideExecutableDir(base + "/usr/bin");
   EXPECT_EQ(ProgramPaths::ResourceDir(), base + "/usr/bin");
   EXPECT_EQ(ProgramPaths::DataDir(), base + "/usr/bin/Data");

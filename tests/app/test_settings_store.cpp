@@ -245,6 +245,32 @@ TEST_F(SettingsStoreTest, GarbageOrAFolderInPlaceOfTheFileGivesDefaultsWithoutHa
   EXPECT_TRUE(QFileInfo(ini()).isDir());
 }
 
+// A settings file past the size cap is no settings file: its keys read as defaults at once, and
+// it is left alone. Up to the cap it reads as usual.
+TEST_F(SettingsStoreTest, AnOversizedFileIsUnreadableAndLeftAlone) {
+  const QByteArray head = "[Setup]\r\nThreadMode=1\r\nSnap=BMP\r\n";
+  const struct {
+    qint64 size;
+    bool readable;
+  } cases[] = {
+      {IniFile::kMaxFileBytes, true},
+      {IniFile::kMaxFileBytes + 1, false},
+      {qint64{300} * 1024 * 1024, false},  // sparse: costs no disk
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    writeBytes(ini(), head);
+    QFile f(ini());
+    ASSERT_TRUE(f.resize(c.size));  // the rest reads as zero bytes
+    EXPECT_EQ(store_.ThreadMode(), c.readable ? 1 : 3);
+    EXPECT_EQ(store_.Snap(), c.readable ? "BMP" : "JPEG");
+    if (!c.readable) {
+      EXPECT_FALSE(store_.SetThreadMode(2));
+      EXPECT_EQ(QFileInfo(ini()).size(), c.size);
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, AWriteReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
   ASSERT_TRUE(store_.SetDate("2020-01-01"));
   ASSERT_TRUE(store_.SetSnap("BMP"));
@@ -281,6 +307,32 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoKey) {
   for (int t = 0; t < 6; ++t)
     for (int i = 0; i < 15; ++i)
       EXPECT_EQ(store_.ReadInteger(QStringLiteral("Key%1_%2").arg(t).arg(i), -1), t * 100 + i);
+}
+
+// An installed copy has no program folder to fall back on: its default folders are the ones
+// under the XDG data folder, made when first used.
+TEST(SettingsStoreInstalled, DefaultFoldersAreMadeOnFirstUse) {
+  TestDir dir;
+  const QString base = QDir::cleanPath(dir.path());
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/bin"));
+  ASSERT_TRUE(QDir().mkpath(base + "/usr/share/stampwise/Data"));
+  ScopedXdgFolders xdg(base);
+  ProgramPaths::SetOverrideExecutableDir(base + "/usr/bin");
+  const SettingsStore store;
+  EXPECT_FALSE(ProgramPaths::Portable());
+  const QString video = base + "/data/Stampwise/OutputVideo";
+  const QString pictures = base + "/data/Stampwise/OutputPicture";
+  EXPECT_EQ(store.OutputDIR(), video);
+  EXPECT_EQ(store.SnapDIR(), pictures);
+  EXPECT_FALSE(QFileInfo::exists(base + "/data")) << "reading must not create folders";
+  EXPECT_FALSE(ProgramPaths::MakeDefaultFolder(base + "/elsewhere"));
+  EXPECT_FALSE(QFileInfo::exists(base + "/elsewhere")) << "only the default folders are made";
+  EXPECT_TRUE(ProgramPaths::MakeDefaultFolder(store.OutputDIR()));
+  EXPECT_TRUE(QFileInfo(video).isDir());
+  EXPECT_TRUE(ProgramPaths::MakeDefaultFolder(store.SnapDIR()));
+  EXPECT_TRUE(QFileInfo(pictures).isDir());
+  EXPECT_TRUE(ProgramPaths::MakeDefaultFolder(base));  // any existing folder will do
+  ProgramPaths::SetOverrideExecutableDir(QString());
 }
 
 TEST(IniFile, AMissingFolderIsCreatedOnWrite) {

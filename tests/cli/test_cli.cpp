@@ -92,6 +92,9 @@ TEST_F(Cli, BadUsageExitsTwoWithAMessage) {
       {{"render", "--size", "0x10", "--out", "x.png"}, "--size"},
       {{"render", "--video", "a.mp4", "--out", "x.png"}, "--at"},
       {{"render", "--video", "a.mp4", "--at", "-3", "--out", "x.png"}, "--at"},
+      {{"render", "--video", "a.mp4", "--at", "nan", "--out", "x.png"}, "--at"},
+      {{"render", "--video", "a.mp4", "--at", "-nan", "--out", "x.png"}, "--at"},
+      {{"render", "--video", "a.mp4", "--at", "inf", "--out", "x.png"}, "--at"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);

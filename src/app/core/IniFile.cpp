@@ -109,14 +109,15 @@ Document parse(const QString& text, Encoding encoding) {
   return doc;
 }
 
-// Reads the whole file; false for anything that is not a readable regular file.
+// Reads the whole file; false for anything that is not a readable regular file of at most
+// kMaxFileBytes.
 bool load(const QString& path, Document* doc) {
   const QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) return false;
+  if (!info.exists() || !info.isFile() || info.size() > kMaxFileBytes) return false;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);  // it may have grown since
+  if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return false;
   Encoding encoding = Encoding::Utf8;
   const QString text = decode(bytes, &encoding);
   *doc = parse(text, encoding);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // A small INI reader/writer with the semantics of the classic Windows profile functions: section
 // and key names compare case-insensitively, the first matching section and key win, values are
@@ -12,8 +13,13 @@
 // Safe to call from several threads; writers in one process are serialised.
 namespace IniFile {
 
+// A settings file holds a few kilobytes. A larger file is not one: it is treated as unreadable
+// (its keys read as missing, and it is never rewritten), so that a runaway file cannot make every
+// read of a key take seconds and gigabytes.
+inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
 // The value of key in section; false (and value untouched) when the file, the section or the key
-// is missing or the file cannot be read (a folder, no permission, ...).
+// is missing or the file cannot be read (a folder, no permission, larger than kMaxFileBytes ...).
 bool Read(const QString& path, const QString& section, const QString& key, QString* value);
 
 // Sets key in section to value, keeping every other line of the file, its line ends and its

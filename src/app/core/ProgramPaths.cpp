@@ -72,6 +72,10 @@ QString xdgFolder(QStandardPaths::StandardLocation location) {
 
 }  // namespace
 
+bool Portable() {
+  return !currentOverride().isEmpty() || portable(executableDir());
+}
+
 QString ProgramDir() {
   const QString root = currentOverride();
   return root.isEmpty() ? executableDir() : root;
@@ -117,6 +121,15 @@ QString OutputPictureDir() {
 
 QString UserExampleDir() {
   return WritableDir() + QStringLiteral("/Example/User");
+}
+
+bool MakeDefaultFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  if (info.isDir()) return true;
+  if (folder.isEmpty() || info.exists()) return false;
+  const QString wanted = clean(folder);
+  if (wanted != OutputVideoDir() && wanted != OutputPictureDir()) return false;
+  return QDir().mkpath(wanted);
 }
 
 void SetOverrideRoot(const QString& root) {

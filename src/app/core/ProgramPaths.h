@@ -13,8 +13,12 @@
 // folders otherwise ($XDG_CONFIG_HOME/Stampwise for Setup.ini, $XDG_DATA_HOME/Stampwise for the
 // rest).
 //
-// All functions are thread-safe; none creates a folder.
+// All functions are thread-safe; none but MakeDefaultFolder creates a folder.
 namespace ProgramPaths {
+
+// True when the program keeps its writable files beside the executable (a build tree or a
+// portable copy, or the tests' override root); false for an installed copy.
+bool Portable();
 
 // The folder of the running executable (or the override root).
 QString ProgramDir();
@@ -36,6 +40,11 @@ QString OutputVideoDir();
 QString OutputPictureDir();
 // WritableDir()/Example/User: the user's own library pictures.
 QString UserExampleDir();
+
+// Creates folder when it is OutputVideoDir() or OutputPictureDir() and does not exist yet: the
+// default folders are made on first use, not at installation. True when folder is a folder
+// afterwards (whatever folder it is).
+bool MakeDefaultFolder(const QString& folder);
 
 // Tests: treat root as the executable's folder, portable (every path above lies under root).
 // An empty root returns to the real locations.

@@ -51,7 +51,10 @@ bool SettingsStore::WriteBool(const QString& key, bool value) const {
 QString SettingsStore::folderOrDefault(const QString& key, const QString& preferred) const {
   const QString stored = ReadString(key, QString());
   if (!stored.trimmed().isEmpty()) return stored;
-  // Decided at the moment of reading: the folder may have been made or removed since.
+  // Decided at the moment of reading: the folder may have been made or removed since. An
+  // installed copy has no program folder of its own to fall back on: its default folder is
+  // made when first used (ProgramPaths::MakeDefaultFolder).
+  if (!ProgramPaths::Portable()) return preferred;
   return QFileInfo(preferred).isDir() ? preferred : ProgramPaths::WritableDir();
 }
 

@@ -34,7 +34,8 @@ class SettingsStore {
   bool SnapIsJpeg() const { return Snap() == QLatin1String("JPEG"); }
 
   // Snapshot folder; default ProgramPaths::OutputPictureDir() when that folder exists, else
-  // ProgramPaths::WritableDir(). An empty stored value also gives the default.
+  // ProgramPaths::WritableDir(). An installed copy always defaults to OutputPictureDir(), made
+  // on first use. An empty stored value also gives the default.
   QString SnapDIR() const;
   bool SetSnapDIR(const QString& dir) const;
 
@@ -42,7 +43,8 @@ class SettingsStore {
   bool SetSnapTips(bool on) const;
 
   // Output folder; default ProgramPaths::OutputVideoDir() when that folder exists, else
-  // ProgramPaths::WritableDir(). An empty stored value also gives the default.
+  // ProgramPaths::WritableDir(). An installed copy always defaults to OutputVideoDir(), made on
+  // first use. An empty stored value also gives the default.
   QString OutputDIR() const;
   bool SetOutputDIR(const QString& dir) const;
 
