@@ -12,7 +12,7 @@ Commands
       SizeText, ForcedFormat, VideoKbps, AudioKbps, Channels, AudioCodec, VideoCodec, Width, Height,
       Duration) or {"name", "error"} for a name that was not added. The program's report messages
       go to stderr. --thumbnails writes each entry's 100x80 thumbnail as a PNG into DIR.
-      Exit 0 when every name was added, 1 otherwise.
+      Exit 0 when every name was added (and its thumbnail written), 1 otherwise.
   info FILE
       Prints the twelve facts of the video information window as JSON, keyed by the names of its
       fields: Edit1 file name, Edit2 duration, Edit3 bit rate, edit5 file size, edit6 creation
@@ -25,11 +25,13 @@ Commands
       Watermarks every file with the project's visible layers and effects and re-encodes it as the
       choices say. Progress (clip i/n, percent, remaining time) and failure messages go to stderr;
       one JSON object per task (input, output, finished, error) goes to stdout at the end.
-      Ctrl-C stops cleanly: the running output is closed properly, the rest is skipped.
+      Ctrl-C (or SIGTERM, SIGHUP) stops within a second: the running output is closed properly
+      (unless a frame is still being drawn by then: it is left incomplete), the rest is skipped.
       Exit 0 when every task finished, 1 when any file was refused or any task failed or stopped.
   render --project P (--video FILE --at SECONDS | --size WxH) --out FRAME.png
       Paints the project's visible layers (as in the output) and its effects onto the frame of the
-      video at that time, or onto a black frame of that size, and writes a PNG.
+      video at that time, or onto a black frame of that size, and writes a PNG. Pictures are
+      written whole or not at all: a failed write leaves any earlier file of that name as it was.
 
 Output choices (CHOICES); each takes the item text exactly as the output window lists it, or its
 index in that list (0 = first). Defaults are the window's at creation.

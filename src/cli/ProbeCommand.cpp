@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include "app/core/PictureFile.h"
 #include "cli/CliCommon.h"
 #include "filelist/FileList.h"
 #include "filelist/FileProbe.h"
@@ -62,7 +63,7 @@ int Probe(const QStringList& args) {
   const int before = list.Count();
   list.AddFiles(names);
   QStringList seen;
-  bool allAdded = true;
+  bool allAdded = true, allWritten = true;
   for (const QString& name : names) {
     QJsonObject o;
     int index = -1;
@@ -82,16 +83,19 @@ int Probe(const QStringList& args) {
       if (!thumbDir.isEmpty() && !it.Thumbnail.isNull()) {
         const QString file = QDir(thumbDir).filePath(
             QStringLiteral("%1_%2.png").arg(index + 1).arg(QFileInfo(name).completeBaseName()));
-        if (it.Thumbnail.save(file, "PNG"))
+        QString why;
+        if (PictureFile::Save(it.Thumbnail, file, "PNG", &why)) {
           o[QStringLiteral("Thumbnail")] = file;
-        else
-          PrintMessage(QStringLiteral("cannot write the thumbnail %1").arg(file));
+        } else {
+          PrintMessage(QStringLiteral("cannot write the thumbnail %1: %2").arg(file, why));
+          allWritten = false;
+        }
       }
     }
     seen << name;
     PrintJson(o);
   }
-  return allAdded ? kOk : kFailed;
+  return allAdded && allWritten ? kOk : kFailed;
 }
 
 int Info(const QStringList& args) {

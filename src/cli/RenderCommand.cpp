@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/core/PictureFile.h"
 #include "batch/FramePainter.h"
 #include "cli/CliChoices.h"
 #include "cli/CliCommon.h"
@@ -83,8 +84,9 @@ int Render(const QStringList& args) {
   }
   RewindFilmTexture();
   PaintOutputFrame(*project.Layers, frame, timeUs);
-  if (!frame.save(line.Out, "PNG")) {
-    PrintMessage(QStringLiteral("%1: the picture could not be written.").arg(line.Out));
+  QString why;
+  if (!PictureFile::Save(frame, line.Out, "PNG", &why)) {
+    PrintMessage(QStringLiteral("%1: the picture could not be written: %2").arg(line.Out, why));
     return kFailed;
   }
   return kOk;

@@ -8,10 +8,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/core/CommonRoutines.h"
+#include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "batch/BatchRun.h"
 #include "batch/FramePainter.h"
@@ -190,7 +193,8 @@ int Run(const QStringList& args) {
     PrintMessage(QStringLiteral("No video to watermark."));
     return kFailed;
   }
-  if (job.choices.ToNewFolder && !QFileInfo(job.choices.Folder).isDir()) {
+  // The default output folder of an installed copy is made when first needed.
+  if (job.choices.ToNewFolder && !ProgramPaths::MakeDefaultFolder(job.choices.Folder)) {
     PrintMessage(QString::fromLatin1(RunMath::kNoFolder) + QStringLiteral(" (") + job.choices.Folder +
                  QLatin1Char(')'));
     return kFailed;
@@ -220,26 +224,37 @@ int Run(const QStringList& args) {
   };
   if (!run.Queue(job.list->Count(), build, InputsOf(*job.list))) return kFailed;
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // A closed terminal (SIGHUP) stops the run like Ctrl-C and kill.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnInterrupt);
   if (!run.Start()) {
     PrintMessage(QStringLiteral("The run could not start: ") + encoder.LastError());
     return kFailed;
   }
+  // A stop is asked of the encoder without waiting: the task ends at its next frame and closes
+  // its output. A frame whose drawing takes longer than kStopWait is not waited for.
+  constexpr auto kStopWait = std::chrono::milliseconds(1000);
   QTimer watch;
-  bool stopping = false;
+  bool stopping = false, abandoned = false;
+  std::chrono::steady_clock::time_point stopAsked;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (g_interrupted && !stopping && !view.done()) {
       stopping = true;
+      stopAsked = std::chrono::steady_clock::now();
       PrintMessage(QStringLiteral("\nStopping..."));
-      run.Stop();
+      encoder.Stop(false);
     }
     // After a stop the engine still reports the end; if it has nothing left to say, finish anyway.
-    if (view.done() || (stopping && !encoder.Working())) QCoreApplication::exit(0);
+    if (view.done() || (stopping && !encoder.Working())) {
+      QCoreApplication::exit(0);
+    } else if (stopping && std::chrono::steady_clock::now() - stopAsked > kStopWait) {
+      abandoned = true;
+      QCoreApplication::exit(0);
+    }
   });
-  watch.start(100);
+  watch.start(50);
   QCoreApplication::exec();
   QCoreApplication::processEvents();
+  if (stopping && !abandoned) run.Stop();  // the engine has ended: clears the rest at once
   std::fputc('\n', stderr);
 
   for (const TTaskOutcome& o : run.Outcomes()) {
@@ -249,6 +264,15 @@ int Run(const QStringList& args) {
     j[QStringLiteral("finished")] = o.Finished && !o.Failed;
     if (o.Failed) j[QStringLiteral("error")] = o.Error;
     PrintJson(j);
+  }
+  if (abandoned) {
+    // The worker is still inside a frame: the process ends without it. Its output stays as far
+    // as it was written, unfinished.
+    PrintMessage(
+        QStringLiteral("Stopped while a frame was being drawn; the output in progress is incomplete."));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(kFailed);
   }
   const bool ok = job.refused == 0 && run.AllFinished() && !stopping;
   return ok ? kOk : kFailed;

@@ -1,6 +1,7 @@
 #include "media/FFDecoder.h"
 
 #include "media/AvHandles.h"
+#include "media/FileUrl.h"
 #include "media/ScalerImage.h"
 
 extern "C" {
@@ -50,6 +51,19 @@ int64_t StreamBitRate(const AVStream* st) {
     bool ok = false;
     const qint64 v = QString::fromUtf8(e->value).toLongLong(&ok);
     if (ok && v > 0) return v;
+  }
+  return -1;
+}
+
+// The default video stream, leaving out cover art: a music file's attached picture is one
+// still frame, not a video (and cannot be re-encoded as one). -1 when there is none.
+int BestVideoStream(AVFormatContext* fc) {
+  const int best = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (best < 0 || !(fc->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) return best;
+  for (unsigned i = 0; i < fc->nb_streams; ++i) {
+    const AVStream* st = fc->streams[i];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -186,16 +200,12 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName) {
       d_->lastError = QStringLiteral("%1: unknown input format \"%2\"").arg(fileName, formatName);
       return false;
     }
-  } else {
-    const QFileInfo fi(fileName);
-    if (fileName.isEmpty() || !fi.exists() || fi.isDir() || !fi.isReadable()) {
-      d_->lastError = QStringLiteral("%1: not a readable file").arg(fileName);
-      return false;
-    }
   }
+  QByteArray url;
+  if (!media::InputUrl(fileName, inFmt, &url, &d_->lastError)) return false;
 
   AVFormatContext* raw = nullptr;
-  int err = avformat_open_input(&raw, fileName.toUtf8().constData(), inFmt, nullptr);
+  int err = avformat_open_input(&raw, url.constData(), inFmt, nullptr);
   if (err < 0) {
     d_->lastError = QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(av::ErrorText(err)));
     return false;
@@ -207,7 +217,7 @@ bool TFFDecoder::LoadFile(const QString& fileName, const QString& formatName) {
     CloseFile();
     return false;
   }
-  d_->videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  d_->videoIndex = BestVideoStream(raw);
   d_->audioIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (d_->videoIndex < 0) d_->videoIndex = -1;
   if (d_->audioIndex < 0) d_->audioIndex = -1;

@@ -36,6 +36,8 @@ class TFFDecoder {
   // The format name the last LoadFile was given (empty when it probed).
   QString ForcedFormat() const;
 
+  // The default video stream is the best one that is not an attached picture (cover art): a
+  // music file with album art has no video.
   // Decodes the next frame of a video stream (-1 = the default video stream). True when a frame
   // was decoded; false at the end of the file, on an error or when there is no such video stream.
   bool Decode(int stream = -1);

@@ -1,6 +1,7 @@
 #include "media/FFPlayer.h"
 
 #include "media/AvHandles.h"
+#include "media/FileUrl.h"
 #include "media/PlayerClock.h"
 #include "media/PlayerQueue.h"
 #include "media/ScalerImage.h"
@@ -660,9 +661,9 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
     lastError_ = why;
     return false;
   };
-  const QFileInfo fi(fileName);
-  if (fileName.isEmpty() || !fi.exists() || fi.isDir() || !fi.isReadable())
-    return fail(QStringLiteral("%1: not a readable file").arg(fileName));
+  QByteArray url;
+  QString why;
+  if (!media::InputUrl(fileName, nullptr, &url, &why)) return fail(why);
 
   auto s = std::make_unique<Session>();
   s->owner = this;
@@ -672,7 +673,7 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
   s->hook = OnVideoHook;
 
   AVFormatContext* raw = nullptr;
-  int err = avformat_open_input(&raw, fileName.toUtf8().constData(), nullptr, nullptr);
+  int err = avformat_open_input(&raw, url.constData(), nullptr, nullptr);
   if (err < 0) return fail(QStringLiteral("%1: %2").arg(fileName, AvText(err)));
   s->fmt.reset(raw);
   err = avformat_find_stream_info(raw, nullptr);

@@ -2,6 +2,7 @@
 
 #include "media/AvHandles.h"
 #include "media/ColorConvert.h"
+#include "media/FileUrl.h"
 #include "media/OutputFile.h"
 #include "media/ScalerImage.h"
 
@@ -212,8 +213,13 @@ class Transcoder {
     const AVInputFormat* fmt = nullptr;
     if (!plan_.input.format.empty()) fmt = av_find_input_format(plan_.input.format.c_str());
     AVDictionary* opts = ToDict(plan_.input.demuxerOptions);
+    QByteArray name;
+    QString why;
+    if (!InputUrl(in_, fmt, &name, &why)) {
+      av_dict_free(&opts);
+      Throw(QStringLiteral("Cannot open input file \"%1\": it is not a readable file").arg(in_));
+    }
     AVFormatContext* raw = nullptr;
-    const QByteArray name = in_.toUtf8();
     int ret = avformat_open_input(&raw, name.constData(), fmt, &opts);
     av_dict_free(&opts);
     if (ret < 0) Throw(QStringLiteral("Cannot open input file"), in_, ret);
@@ -280,7 +286,7 @@ class Transcoder {
       Throw(QStringLiteral("Cannot write output file \"%1\": it is the input file").arg(out_));
 
     createOutputFile();
-    const QByteArray outName = out_.toUtf8();
+    const QByteArray outName = FileUrl(out_);
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, nullptr, s_.format.empty() ? nullptr : s_.format.c_str(),
                                              outName.constData());
@@ -964,9 +970,11 @@ class Transcoder {
   }
 
   void finish() {
-    // Flush in order: decoders, filters, encoders.
+    // Flush in order: decoders, filters, encoders. After a stop the frames still inside the
+    // decoders are dropped: each would go through the drawing hook, and the stop must not wait
+    // for them.
     if (v_.inIndex >= 0 && !v_.copy) {
-      videoPacket(nullptr);
+      if (!stopped_) videoPacket(nullptr);
       if (v_.ready) {
         // Closing at the end of the last frame (not its start) lets a frame rate change fill
         // the whole duration.
@@ -978,7 +986,7 @@ class Transcoder {
       }
     }
     if (a_.inIndex >= 0 && !a_.copy) {
-      audioPacket(nullptr);
+      if (!stopped_) audioPacket(nullptr);
       if (a_.graph) {
         int ret = av_buffersrc_add_frame_flags(a_.src, nullptr, 0);
         if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);

@@ -17,12 +17,14 @@ struct CliResult {
   std::vector<QJsonObject> json;  // stdout, one object per line
 };
 
-// Runs the tool that sits beside the test binary; env entries ("NAME=value") are added to the
-// test's own environment.
-inline CliResult RunCliProcess(const QStringList& args, const QStringList& env = {}, int timeoutMs = 300000) {
+// Runs program with args; env entries ("NAME=value") are added to the test's own environment.
+// workDir empty = the test's own.
+inline CliResult RunProcess(const QString& program, const QStringList& args, const QStringList& env = {},
+                            int timeoutMs = 300000, const QString& workDir = {}) {
   QProcess p;
-  p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/stampwise-cli"));
+  p.setProgram(program);
   p.setArguments(args);
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
   if (!env.isEmpty()) p.setEnvironment(QProcess::systemEnvironment() + env);
   p.start();
   CliResult r;
@@ -38,6 +40,16 @@ inline CliResult RunCliProcess(const QStringList& args, const QStringList& env =
   for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
     r.json.push_back(QJsonDocument::fromJson(line.toUtf8()).object());
   return r;
+}
+
+// The tool that sits beside the test binary.
+inline QString CliProgram() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/stampwise-cli");
+}
+
+inline CliResult RunCliProcess(const QStringList& args, const QStringList& env = {}, int timeoutMs = 300000,
+                               const QString& workDir = {}) {
+  return RunProcess(CliProgram(), args, env, timeoutMs, workDir);
 }
 
 // The environment that runs a child under glibc's heap checker, which aborts on a write past a

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -128,10 +129,38 @@ QString MakeAudioOnlyClip(const QString& path, const TestClipRecipe& recipe) {
   avcodec_parameters_copy(out->codecpar, in->codecpar);
   out->codecpar->codec_tag = 0;
   out->time_base = in->time_base;
+  QByteArray cover;
+  AVStream* picture = nullptr;
+  if (recipe.coverArt) {
+    QImage art(64, 48, QImage::Format_RGB32);
+    art.fill(qRgb(200, 120, 40));
+    QBuffer buffer(&cover);
+    buffer.open(QIODevice::WriteOnly);
+    art.save(&buffer, "PNG");
+    picture = avformat_new_stream(oc.get(), nullptr);
+    picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    picture->codecpar->codec_id = AV_CODEC_ID_PNG;
+    picture->codecpar->width = art.width();
+    picture->codecpar->height = art.height();
+    picture->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    picture->time_base = AVRational{1, 90000};
+  }
   if (avio_open(&oc->pb, outName.constData(), AVIO_FLAG_WRITE) < 0) return "Cannot write " + path;
-  if ((ret = avformat_write_header(oc.get(), nullptr)) < 0)
-    return "Cannot write " + path + ": " + QString::fromStdString(av::ErrorText(ret));
+  AVDictionary* muxerOptions = nullptr;
+  if (recipe.coverArt) av_dict_set(&muxerOptions, "write_id3v2", "1", 0);
+  ret = avformat_write_header(oc.get(), &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (ret < 0) return "Cannot write " + path + ": " + QString::fromStdString(av::ErrorText(ret));
   av::Packet pkt = av::MakePacket();
+  if (picture) {
+    if (av_new_packet(pkt.get(), static_cast<int>(cover.size())) < 0) return "Out of memory for " + path;
+    memcpy(pkt->data, cover.constData(), static_cast<size_t>(cover.size()));
+    pkt->stream_index = picture->index;
+    pkt->flags |= AV_PKT_FLAG_KEY;
+    pkt->pts = pkt->dts = 0;
+    ret = av_interleaved_write_frame(oc.get(), pkt.get());
+    if (ret < 0) return "Cannot write " + path + ": " + QString::fromStdString(av::ErrorText(ret));
+  }
   while (av_read_frame(ic.get(), pkt.get()) >= 0) {
     av_packet_rescale_ts(pkt.get(), in->time_base, out->time_base);
     pkt->stream_index = 0;

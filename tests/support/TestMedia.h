@@ -35,6 +35,9 @@ struct TestClipRecipe {
   QString audioCodec;
   QString format;        // muxer name; empty = from the file extension
   QString extraOptions;  // appended to the output options
+  // Without video only: a cover picture (PNG) as an attached picture stream, the way music files
+  // carry album art. The container must take one: ".aiff" does (in its ID3 tag).
+  bool coverArt = false;
 };
 
 // Frame sizes that catch writes past the end of a picture's rows: widths 1 to 64 with mostly
