@@ -1,11 +1,11 @@
 #include "batch/BatchRun.h"
 
-#include <QFileInfo>
-#include <QSet>
 #include <QTimer>
 
 #include "app/core/CommonRoutines.h"
+#include "app/core/PendingEvents.h"
 #include "batch/RunMath.h"
+#include "output/OutputNames.h"
 
 namespace {
 constexpr int64_t kSecondUs = 1000000;
@@ -15,14 +15,14 @@ TBatchRun::TBatchRun(TRunEngine& engine, TBatchView* view)
     : engine_(engine), view_(view), timer_(std::make_unique<QTimer>()) {
   timer_->setInterval(1000);
   QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); });
-  engine_.OnProgress = [this](const TProgressInfo& info) { HandleProgress(info); };
-  engine_.OnTerminate = [this](const TTerminateInfo& info) { HandleTerminate(info); };
+  // The timer is the receiving context: the connections end with the run.
+  QObject::connect(&engine_, &TRunEngine::progress, timer_.get(),
+                   [this](const TProgressInfo& info) { HandleProgress(info); });
+  QObject::connect(&engine_, &TRunEngine::terminated, timer_.get(),
+                   [this](const TTerminateInfo& info) { HandleTerminate(info); });
 }
 
-TBatchRun::~TBatchRun() {
-  engine_.OnProgress = nullptr;
-  engine_.OnTerminate = nullptr;
-}
+TBatchRun::~TBatchRun() = default;
 
 void TBatchRun::Open(int entryCount) {
   stopped_ = false;
@@ -40,13 +40,11 @@ void TBatchRun::Open(int entryCount) {
 }
 
 bool TBatchRun::Queue(int count, const TaskBuilder& build, const QStringList& inputs) {
+  ++serial_;
   outcomes_.clear();
   if (view_) view_->QueueGauge(0);
-  QSet<QString> taken;
-  for (const QString& in : inputs) taken.insert(QFileInfo(in).absoluteFilePath());
-  const auto nameTaken = [&taken](const QString& name) {
-    return QFileInfo::exists(name) || taken.contains(QFileInfo(name).absoluteFilePath());
-  };
+  OutputNames names(inputs);
+  const auto nameTaken = [&names](const QString& name) { return names.Taken(name); };
   const auto fail = [this](const char* prefix, const QString& why) {
     engine_.ClearTasks();
     outcomes_.clear();
@@ -61,14 +59,12 @@ bool TBatchRun::Queue(int count, const TaskBuilder& build, const QStringList& in
     if (index < 0) return fail(RunMath::kFileOpenError, engine_.LastError());
     if (engine_.SetOutput(index, task->Output.FileName, task->Output) < 0)
       return fail(RunMath::kCannotRun, engine_.LastError());
-    taken.insert(QFileInfo(task->Output.FileName).absoluteFilePath());
+    names.Reserve(task->Output.FileName);
     if (static_cast<int>(outcomes_.size()) <= index) outcomes_.resize(static_cast<size_t>(index) + 1);
     outcomes_[static_cast<size_t>(index)].Input = task->Input.FileName;
     outcomes_[static_cast<size_t>(index)].Output = task->Output.FileName;
-    if (view_) {
-      view_->QueueGauge(RunMath::QueueGauge(i, count));
-      view_->ProcessEvents();
-    }
+    if (view_) view_->QueueGauge(RunMath::QueueGauge(i, count));
+    LetPendingEventsRun();
   }
   if (view_) {
     view_->QueueGauge(0);
@@ -104,6 +100,10 @@ void TBatchRun::Stop() {
   stopped_ = true;
   timer_->stop();
   engine_.Stop(true);
+  // The worker has ended; its last terminate events are still queued. Handle them now, while the
+  // tasks (and the names they wrote) are still known, rather than after the next run is queued.
+  engine_.DeliverPendingEvents();
+  for (size_t i = 0; i < outcomes_.size(); ++i) outputName(static_cast<int>(i));
   engine_.ClearTasks();
   paused_ = false;
   if (view_) view_->RunningChanged(false);
@@ -116,10 +116,12 @@ bool TBatchRun::AllFinished() const {
   return true;
 }
 
-QString TBatchRun::outputName(int taskIndex) const {
-  return taskIndex >= 0 && taskIndex < static_cast<int>(outcomes_.size())
-             ? outcomes_[static_cast<size_t>(taskIndex)].Output
-             : QString();
+QString TBatchRun::outputName(int taskIndex) {
+  if (taskIndex < 0 || taskIndex >= static_cast<int>(outcomes_.size())) return {};
+  TTaskOutcome& o = outcomes_[static_cast<size_t>(taskIndex)];
+  const QString written = engine_.OutputFileName(taskIndex);
+  if (!written.isEmpty()) o.Output = written;
+  return o.Output;
 }
 
 void TBatchRun::showTimes() {
@@ -146,6 +148,7 @@ void TBatchRun::HandleProgress(const TProgressInfo& info) {
 
 void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
   const bool valid = info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(outcomes_.size());
+  if (valid) outputName(info.TaskIndex);  // the name the task actually wrote
   if (info.Exception) {
     stopped_ = true;
     if (valid) {
@@ -165,7 +168,7 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
       view_->RunEnded(stopped_);
     }
     // The tasks are cleared and the window closed once this event has been handled.
-    QTimer::singleShot(1, timer_.get(), [this] { complete(); });
+    QTimer::singleShot(1, timer_.get(), [this, serial = serial_] { complete(serial); });
   } else if (info.Finished && !info.Exception && valid) {
     TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
     o.Finished = true;
@@ -176,8 +179,8 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
   if (info.Exception && view_) view_->ShowWarning(RunMath::FailureMessage(outputName(info.TaskIndex)));
 }
 
-void TBatchRun::complete() {
-  if (completed_) return;
+void TBatchRun::complete(int serial) {
+  if (completed_ || serial != serial_) return;
   completed_ = true;
   engine_.Stop(true);
   engine_.ClearTasks();

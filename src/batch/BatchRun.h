@@ -3,7 +3,7 @@
 // TBatchRun: one batch run of the file list through the encoder. Queues every entry as a task,
 // starts, pauses, resumes and stops the run, turns the encoder's progress and terminate events
 // into the figures and messages a view shows, and keeps the elapsed and remaining time.
-// Main thread only: the engine's events must arrive on the thread that owns the run.
+// Main thread only: the engine's signals must arrive on the thread that owns the run.
 // No widget code; the output window, the command-line tool and the tests implement TBatchView.
 
 #include <QString>
@@ -48,7 +48,6 @@ class TBatchView {
   virtual void ShowWarning(const QString& /*text*/) {}
   // The clip gauge while tasks are queued.
   virtual void QueueGauge(int /*percent*/) {}
-  virtual void ProcessEvents() {}
   // Destination and parameter controls: enabled while idle, disabled once a run is queued.
   virtual void SettingsEnabled(bool /*enabled*/) {}
   // Running (pause button shown) or paused/idle (run button shown).
@@ -67,8 +66,8 @@ class TBatchView {
 class TBatchRun {
  public:
   // Builds the options of entry i. nameTaken says whether an output name is already in use
-  // (a file on disk, an input of this run or an output queued earlier in this run). On failure
-  // the builder returns nothing and puts the reason in error.
+  // (OutputNames: anything on disk at the name, an input of this run or an output queued earlier
+  // in this run). On failure the builder returns nothing and puts the reason in error.
   using TaskBuilder = std::function<std::optional<TQueuedTask>(
       int index, const std::function<bool(const QString&)>& nameTaken, QString& error)>;
 
@@ -80,16 +79,19 @@ class TBatchRun {
 
   // The window opens: clears the stopped flag and the times, shows the initial clip line.
   void Open(int entryCount);
-  // Queues `count` tasks in order. Any failure clears every task, shows the message and returns
-  // false; nothing runs and the settings stay enabled. inputs: every input of the run, so that
-  // no output can take an input's name.
+  void SetView(TBatchView* view) { view_ = view; }
+  TBatchView* View() const { return view_; }
+
+  // Queues `count` tasks in order, letting pending events run after each one. Any failure clears
+  // every task, shows the message and returns false; nothing runs and the settings stay enabled.
+  // inputs: every input of the run, so that no output can take an input's name.
   bool Queue(int count, const TaskBuilder& build, const QStringList& inputs = {});
   // Starts the queued run, or resumes a paused one.
   bool Start();
   void Pause();
   void Resume() { Start(); }
   // Stops the running task (its output is closed properly), skips the rest and clears the tasks.
-  // The run counts as stopped.
+  // The run counts as stopped. The engine's last events are handled before this returns.
   void Stop();
 
   void SetThreadPriority(int priority) { engine_.SetThreadPriority(priority); }
@@ -105,6 +107,7 @@ class TBatchRun {
   bool Completed() const { return completed_; }
   int64_t ElapsedUs() const { return elapsedUs_; }
   QString LatestOutput() const { return latestOutput_; }
+  // One per queued task; Output is the name actually written once the task has created its file.
   const std::vector<TTaskOutcome>& Outcomes() const { return outcomes_; }
   // True when every queued task ran to its end.
   bool AllFinished() const;
@@ -116,9 +119,10 @@ class TBatchRun {
   void HandleTerminate(const TTerminateInfo& info);
 
  private:
-  void complete();
+  void complete(int serial);
   void showTimes();
-  QString outputName(int taskIndex) const;
+  // The task's output name, refreshed from the engine (the name actually created).
+  QString outputName(int taskIndex);
 
   TRunEngine& engine_;
   TBatchView* view_;
@@ -130,6 +134,7 @@ class TBatchRun {
   bool paused_ = false;
   bool ended_ = false;
   bool completed_ = false;
+  int serial_ = 0;  // counts queued runs, so that a late completion never touches a newer run
   int runPercent_ = 0;
   int64_t elapsedUs_ = 0;
   std::optional<int64_t> remainingUs_ = 0;

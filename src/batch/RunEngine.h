@@ -1,17 +1,24 @@
 #pragma once
 
-// The part of the transcoder a batch run drives. TEncoderEngine adapts TFFEncoder; tests may drive
-// the run with a scripted engine. Events must be delivered on the thread that owns the run.
+// The part of the transcoder a batch run drives, with the engine's events as signals.
+// EncoderController adapts TFFEncoder; tests drive the run with a scripted engine. The signals
+// are emitted on the thread that owns the run (the main thread), so any number of receivers
+// (the run, the output window, the tray) can listen with plain connections.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
 
 #include "media/FFEncoder.h"
 
-class TRunEngine {
+class TRunEngine : public QObject {
+  Q_OBJECT
+
  public:
-  virtual ~TRunEngine() = default;
+  using QObject::QObject;
+  ~TRunEngine() override = default;
+
   virtual int AddTask(const QString& inputFileName, const TInputOptions& options) = 0;
   virtual int SetOutput(int taskIndex, const QString& outputFileName, const TOutputOptions& options) = 0;
   virtual QString LastError() const = 0;
@@ -25,30 +32,16 @@ class TRunEngine {
   virtual void SetThreadPriority(int priority) = 0;
   // Installs the frame hook (worker thread); an empty function removes it.
   virtual void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) = 0;
+  // The name a task's output is written under: the name it was queued with until the task has
+  // created its file, then the name actually created (another one when the queued name was taken
+  // meanwhile). Empty for an unknown task.
+  virtual QString OutputFileName(int taskIndex) const = 0;
+  // Delivers at once, on the calling (main) thread, the events the engine has produced but not
+  // yet delivered; after a Stop the ended task's terminate events are still on their way.
+  virtual void DeliverPendingEvents() {}
 
-  std::function<void(const TProgressInfo&)> OnProgress;
-  std::function<void(const TTerminateInfo&)> OnTerminate;
-};
-
-// TFFEncoder as a run engine. The encoder must outlive the adapter.
-class TEncoderEngine final : public TRunEngine {
- public:
-  explicit TEncoderEngine(TFFEncoder& encoder);
-  ~TEncoderEngine() override;
-
-  int AddTask(const QString& inputFileName, const TInputOptions& options) override;
-  int SetOutput(int taskIndex, const QString& outputFileName, const TOutputOptions& options) override;
-  QString LastError() const override;
-  bool StartTask() override;
-  void Pause() override;
-  void Resume() override;
-  void Stop(bool wait) override;
-  void ClearTasks() override;
-  bool Working() const override;
-  int TaskCount() const override;
-  void SetThreadPriority(int priority) override;
-  void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) override;
-
- private:
-  TFFEncoder& encoder_;
+ signals:
+  // OnProgress and OnTerminate of the engine.
+  void progress(const TProgressInfo& info);
+  void terminated(const TTerminateInfo& info);
 };

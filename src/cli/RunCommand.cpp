@@ -17,6 +17,7 @@
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "batch/BatchRun.h"
+#include "batch/EncoderController.h"
 #include "batch/FramePainter.h"
 #include "batch/RunMath.h"
 #include "cli/CliChoices.h"
@@ -204,7 +205,7 @@ int Run(const QStringList& args) {
   const bool layerFlag = NeedsVideoHook(layers);
 
   TFFEncoder encoder;
-  TEncoderEngine engine(encoder);
+  EncoderController engine(encoder);
   StderrRunView view(job.list->Count());
   TBatchRun run(engine, &view);
   run.SetAfterDone(0);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "batch/BatchRun.h"
+#include "batch/EncoderController.h"
 #include "batch/FramePainter.h"
 #include "effects/Effects.h"
 #include "filelist/FileList.h"
@@ -61,7 +62,7 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
   ASSERT_TRUE(NeedsVideoHook(layers));
 
   TFFEncoder encoder;
-  TEncoderEngine engine(encoder);
+  EncoderController engine(encoder);
   RecordingView view;
   TBatchRun run(engine, &view);
   run.SetVideoHook(MakeVideoHook(layers));

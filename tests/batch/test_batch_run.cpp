@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <map>
+
 #include "batch/BatchRun.h"
 #include "batch/RunMath.h"
 
@@ -18,10 +20,13 @@ void EnsureApp() {
 }
 
 // Inputs containing "noopen" are refused by AddTask, outputs containing "badopt" by SetOutput.
+// `written` plays the names the tasks actually created (empty: the queued name).
 struct ScriptedEngine : TRunEngine {
-  int tasks = 0, clears = 0, stops = 0, pauses = 0, resumes = 0;
+  int tasks = 0, clears = 0, stops = 0, pauses = 0, resumes = 0, delivered = 0;
   bool working = false;
   QString lastError;
+  std::map<int, QString> written;
+  std::vector<TTerminateInfo> pending;  // events "posted" but not yet delivered
   int AddTask(const QString& in, const TInputOptions&) override {
     if (in.contains(QLatin1String("noopen"))) {
       lastError = in + QStringLiteral(": No such file or directory");
@@ -47,16 +52,29 @@ struct ScriptedEngine : TRunEngine {
   void ClearTasks() override {
     ++clears;
     tasks = 0;
+    written.clear();
   }
   bool Working() const override { return working; }
   int TaskCount() const override { return tasks; }
   void SetThreadPriority(int) override {}
   void SetVideoHook(std::function<void(TVideoHookInfo&)>) override {}
+  QString OutputFileName(int task) const override {
+    const auto it = written.find(task);
+    return it == written.end() || task >= tasks ? QString() : it->second;
+  }
+  void DeliverPendingEvents() override {
+    std::vector<TTerminateInfo> events;
+    events.swap(pending);
+    for (const TTerminateInfo& t : events) {
+      ++delivered;
+      emit terminated(t);
+    }
+  }
 
-  void Progress(int task, int64_t pos, int64_t total) { OnProgress({task, pos, total}); }
-  void Terminate(int task, bool finished, const QString& error = {}) {
+  void SendProgress(int task, int64_t pos, int64_t total) { emit progress({task, pos, total}); }
+  void SendTerminate(int task, bool finished, const QString& error = {}) {
     if (task == -1) working = false;
-    OnTerminate({task, finished, !error.isEmpty(), error});
+    emit terminated({task, finished, !error.isEmpty(), error});
   }
 };
 
@@ -199,6 +217,28 @@ TEST_F(BatchRunTest, BuilderSeesNamesTakenByInputsAndEarlierOutputs) {
                                "/nonexistent-dir/clip_(new_3).avi"}));
 }
 
+TEST_F(BatchRunTest, BuilderFailureStopsTheQueueWithItsReason) {
+  TBatchRun run(engine, &view);
+  int built = 0;
+  const auto build = [&](int i, const std::function<bool(const QString&)>&,
+                         QString& error) -> std::optional<TQueuedTask> {
+    ++built;
+    if (i == 1) {
+      error = "No free output name for /i/b.avi";
+      return std::nullopt;
+    }
+    TQueuedTask t;
+    t.Input.FileName = "/i/a.avi";
+    t.Output.FileName = "/o/a.avi";
+    return t;
+  };
+  EXPECT_FALSE(run.Queue(3, build));
+  EXPECT_EQ(built, 2);
+  EXPECT_EQ(engine.tasks, 0);
+  EXPECT_EQ(view.warnings, QStringList{"Cannot do Run, error: No free output name for /i/b.avi"});
+  EXPECT_TRUE(run.Outcomes().empty());
+}
+
 TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
   TBatchRun run(engine, &view);
   run.SetAfterDone(0);
@@ -210,9 +250,9 @@ TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
   view.lines.clear();
   view.run.clear();
   for (int i = 0; i < 3; ++i) {
-    engine.Progress(i, 500000, 1000000);
-    engine.Progress(i, 1000000, 1000000);
-    engine.Terminate(i, true);
+    engine.SendProgress(i, 500000, 1000000);
+    engine.SendProgress(i, 1000000, 1000000);
+    engine.SendTerminate(i, true);
   }
   EXPECT_EQ(view.lines[0], "Current Clip [1/3]: /o/a.avi");
   EXPECT_EQ(view.lines[2], "Current Clip [2/3]: /o/b.avi");
@@ -220,7 +260,7 @@ TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
   EXPECT_EQ(view.run, (std::vector<int>{17, 33, 50, 67, 83, 100}));
   EXPECT_EQ(view.finished, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(run.LatestOutput(), "/o/c.avi");
-  engine.Terminate(-1, true);
+  engine.SendTerminate(-1, true);
   EXPECT_TRUE(view.ended);
   WaitFor(view.completed);
   EXPECT_TRUE(view.completed);
@@ -236,9 +276,9 @@ TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
   run.Open(2);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/My_Title_a_(new).avi", "/o/b_(new).avi"})));
   ASSERT_TRUE(run.Start());
-  engine.Terminate(0, false, "/i/a.avi: Invalid data found when processing input");
-  engine.Terminate(1, true);
-  engine.Terminate(-1, true);
+  engine.SendTerminate(0, false, "/i/a.avi: Invalid data found when processing input");
+  engine.SendTerminate(1, true);
+  engine.SendTerminate(-1, true);
   EXPECT_EQ(view.warnings, QStringList({"/i/a.avi: Invalid data found when processing input",
                                         "_a_(new).avi can not be convert, click 'Ok' button continue."}));
   EXPECT_TRUE(run.Stopped());
@@ -254,11 +294,11 @@ TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
 TEST_F(BatchRunTest, ProgressWithoutLengthOrWithNegativePosition) {
   TBatchRun run(engine, &view);
   ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
-  engine.Progress(0, 100, 0);  // unknown length: the line moves, the gauges do not
+  engine.SendProgress(0, 100, 0);  // unknown length: the line moves, the gauges do not
   ASSERT_EQ(view.clip.size(), 1u);
   EXPECT_EQ(view.clip[0], -1);
   EXPECT_EQ(view.run[0], 0);
-  engine.Progress(0, -5, 100);  // ignored
+  engine.SendProgress(0, -5, 100);  // ignored
   EXPECT_EQ(view.clip.size(), 1u);
 }
 
@@ -267,7 +307,7 @@ TEST_F(BatchRunTest, ElapsedAndRemainingTime) {
   ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
   run.Tick();
   EXPECT_EQ(view.times.last(), "00:00:01|??:??:??");
-  engine.Progress(0, 250, 1000);
+  engine.SendProgress(0, 250, 1000);
   run.Tick();
   EXPECT_EQ(view.times.last(), "00:00:02|00:00:06");
 }
@@ -292,6 +332,69 @@ TEST_F(BatchRunTest, PauseResumeAndStop) {
   ASSERT_TRUE(run.Queue(1, Builder({"/i/c.avi"}, {"/o/c.avi"})));
   EXPECT_EQ(engine.tasks, 1);
   EXPECT_EQ(run.Outcomes().size(), 1u);
+}
+
+TEST_F(BatchRunTest, TheNameATaskActuallyWroteIsWhatTheRunShows) {
+  // The first name was taken after queueing; the task wrote the rule's next free name.
+  TBatchRun run(engine, &view);
+  run.SetAfterDone(0);
+  run.Open(2);
+  ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a_(new).avi", "/o/b_(new).avi"})));
+  ASSERT_TRUE(run.Start());
+  EXPECT_EQ(run.Outcomes()[0].Output, "/o/a_(new).avi");  // not started yet: the queued name
+  engine.written[0] = "/o/a_(new_1).avi";
+  engine.SendProgress(0, 500, 1000);
+  EXPECT_EQ(view.lines.last(), "Current Clip [1/2]: /o/a_(new_1).avi");
+  engine.SendTerminate(0, true);
+  engine.written[1] = "/o/b_(new_4).avi";
+  engine.SendTerminate(1, false, "/i/b.avi: Invalid data found when processing input");
+  EXPECT_EQ(run.Outcomes()[0].Output, "/o/a_(new_1).avi");
+  EXPECT_EQ(run.LatestOutput(), "/o/a_(new_1).avi");
+  EXPECT_EQ(run.Outcomes()[1].Output, "/o/b_(new_4).avi");
+  EXPECT_EQ(view.warnings.last(), "/o/b_(new_4).avi can not be convert, click 'Ok' button continue.");
+  engine.SendTerminate(-1, true);
+  WaitFor(view.completed);
+  EXPECT_EQ(run.Outcomes()[0].Output, "/o/a_(new_1).avi") << "kept after the tasks were cleared";
+}
+
+TEST_F(BatchRunTest, StopHandlesTheEnginesLastEventsBeforeItReturns) {
+  TBatchRun run(engine, &view);
+  run.SetAfterDone(0);
+  run.Open(2);
+  ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/b.avi"})));
+  ASSERT_TRUE(run.Start());
+  engine.written[0] = "/o/a_(new_2).avi";
+  // The worker ended the running task and the run; its two events are still on their way.
+  engine.pending = {{0, false, false, {}}, {-1, true, false, {}}};
+  run.Stop();
+  EXPECT_EQ(engine.delivered, 2);
+  EXPECT_TRUE(view.ended);
+  EXPECT_TRUE(run.Stopped());
+  EXPECT_EQ(run.Outcomes()[0].Output, "/o/a_(new_2).avi");
+  EXPECT_FALSE(run.Outcomes()[0].Finished);
+  // A new run queued at once is not touched by the old run's completion.
+  run.Open(1);
+  ASSERT_TRUE(run.Queue(1, Builder({"/i/c.avi"}, {"/o/c.avi"})));
+  const int clearsBefore = engine.clears;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(engine.clears, clearsBefore);
+  EXPECT_EQ(engine.tasks, 1);
+  EXPECT_FALSE(view.completed);
+  ASSERT_TRUE(run.Start());
+}
+
+TEST_F(BatchRunTest, SeveralReceiversHearTheEnginesSignals) {
+  TBatchRun run(engine, &view);
+  ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
+  std::vector<int64_t> tray;
+  QObject window;
+  QObject::connect(&engine, &TRunEngine::progress, &window,
+                   [&](const TProgressInfo& p) { tray.push_back(p.Position); });
+  engine.SendProgress(0, 250, 1000);
+  EXPECT_EQ(tray, std::vector<int64_t>{250});
+  EXPECT_EQ(view.clip.back(), 25);
 }
 
 }  // namespace
