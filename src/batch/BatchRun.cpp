@@ -5,7 +5,6 @@
 #include "app/core/CommonRoutines.h"
 #include "app/core/PendingEvents.h"
 #include "batch/RunMath.h"
-#include "output/OutputNames.h"
 
 namespace {
 constexpr int64_t kSecondUs = 1000000;
@@ -39,12 +38,10 @@ void TBatchRun::Open(int entryCount) {
   }
 }
 
-bool TBatchRun::Queue(int count, const TaskBuilder& build, const QStringList& inputs) {
+bool TBatchRun::Queue(int count, const TaskBuilder& build) {
   ++serial_;
   outcomes_.clear();
   if (view_) view_->QueueGauge(0);
-  OutputNames names(inputs);
-  const auto nameTaken = [&names](const QString& name) { return names.Taken(name); };
   const auto fail = [this](const char* prefix, const QString& why) {
     engine_.ClearTasks();
     outcomes_.clear();
@@ -53,13 +50,12 @@ bool TBatchRun::Queue(int count, const TaskBuilder& build, const QStringList& in
   };
   for (int i = 0; i < count; ++i) {
     QString error;
-    const std::optional<TQueuedTask> task = build(i, nameTaken, error);
+    const std::optional<TQueuedTask> task = build(i, error);
     if (!task) return fail(RunMath::kCannotRun, error);
     const int index = engine_.AddTask(task->Input.FileName, task->Input);
     if (index < 0) return fail(RunMath::kFileOpenError, engine_.LastError());
     if (engine_.SetOutput(index, task->Output.FileName, task->Output) < 0)
       return fail(RunMath::kCannotRun, engine_.LastError());
-    names.Reserve(task->Output.FileName);
     if (static_cast<int>(outcomes_.size()) <= index) outcomes_.resize(static_cast<size_t>(index) + 1);
     outcomes_[static_cast<size_t>(index)].Input = task->Input.FileName;
     outcomes_[static_cast<size_t>(index)].Output = task->Output.FileName;

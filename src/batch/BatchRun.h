@@ -65,11 +65,9 @@ class TBatchView {
 
 class TBatchRun {
  public:
-  // Builds the options of entry i. nameTaken says whether an output name is already in use
-  // (OutputNames: anything on disk at the name, an input of this run or an output queued earlier
-  // in this run). On failure the builder returns nothing and puts the reason in error.
-  using TaskBuilder = std::function<std::optional<TQueuedTask>(
-      int index, const std::function<bool(const QString&)>& nameTaken, QString& error)>;
+  // Builds the options of entry i (AppSession does this, with the one test of which output names
+  // are taken). On failure the builder returns nothing and puts the reason in error.
+  using TaskBuilder = std::function<std::optional<TQueuedTask>(int index, QString& error)>;
 
   // engine and view must outlive the run; view may be null.
   TBatchRun(TRunEngine& engine, TBatchView* view);
@@ -84,8 +82,7 @@ class TBatchRun {
 
   // Queues `count` tasks in order, letting pending events run after each one. Any failure clears
   // every task, shows the message and returns false; nothing runs and the settings stay enabled.
-  // inputs: every input of the run, so that no output can take an input's name.
-  bool Queue(int count, const TaskBuilder& build, const QStringList& inputs = {});
+  bool Queue(int count, const TaskBuilder& build);
   // Starts the queued run, or resumes a paused one.
   bool Start();
   void Pause();

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <functional>
 
-#include "layers/LayerList.h"
-
 namespace cli {
 
 namespace {
@@ -105,19 +103,6 @@ bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& o
     } else {
       out.Files << a;
     }
-  }
-  return true;
-}
-
-bool ProjectChoices(const QJsonObject& projectOutput, TOutputChoices& out, QString& error) {
-  const TOutputChoices defaults = DefaultOutputChoices();
-  if (projectOutput.isEmpty()) {
-    out = defaults;
-    return true;
-  }
-  if (!ChoicesFromJson(projectOutput, defaults, &out, &error)) {
-    error = QStringLiteral("The project's output settings: ") + error;
-    return false;
   }
   return true;
 }

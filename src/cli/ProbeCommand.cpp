@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "app/core/PictureFile.h"
+#include "app/session/AppSession.h"
 #include "cli/CliCommon.h"
 #include "filelist/FileList.h"
 #include "filelist/FileProbe.h"
@@ -56,9 +57,10 @@ int Probe(const QStringList& args) {
   if (!thumbDir.isEmpty() && !QDir().mkpath(thumbDir))
     return UsageError(QStringLiteral("cannot create the thumbnail folder '%1'").arg(thumbDir));
 
-  TFFDecoder decoder;
+  AppSession session;
   StderrView view;
-  TFileList list(decoder, &view);
+  session.SetFileListView(&view);
+  TFileList& list = session.Files();
   // Names are added as one batch, but each name gets its own line: its entry or why it is missing.
   const int before = list.Count();
   list.AddFiles(names);

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "app/core/PictureFile.h"
+#include "app/session/AppSession.h"
 #include "batch/FramePainter.h"
 #include "cli/CliChoices.h"
 #include "cli/CliCommon.h"
 #include "effects/Effects.h"
-#include "layers/LayerList.h"
 #include "media/FFDecoder.h"
 
 namespace cli {
@@ -55,12 +55,15 @@ int Render(const QStringList& args) {
     return UsageError(QStringLiteral("render needs either --video FILE --at SECONDS or --size WxH"));
   if (!line.Video.isEmpty() && !line.HaveAt) return UsageError(QStringLiteral("--video needs --at SECONDS"));
 
-  TLoadedProject project;
-  if (!LoadProject(line.Project, project, error)) {
-    PrintMessage(error);
-    return kFailed;
+  AppSession session;
+  if (!line.Project.isEmpty()) {
+    QStringList warnings;
+    if (!session.LoadProject(line.Project, &error, &warnings)) {
+      PrintMessage(error);
+      return kFailed;
+    }
+    for (const QString& w : warnings) PrintMessage(w);
   }
-  for (const QString& w : project.Warnings) PrintMessage(w);
 
   QImage frame;
   int64_t timeUs = std::llround(line.AtSeconds * 1e6);
@@ -83,7 +86,7 @@ int Render(const QStringList& args) {
     return kFailed;
   }
   RewindFilmTexture();
-  PaintOutputFrame(*project.Layers, frame, timeUs);
+  PaintOutputFrame(session.Layers(), frame, timeUs);
   QString why;
   if (!PictureFile::Save(frame, line.Out, "PNG", &why)) {
     PrintMessage(QStringLiteral("%1: the picture could not be written: %2").arg(line.Out, why));

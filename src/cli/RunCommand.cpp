@@ -1,10 +1,8 @@
-// options and run: the output options of every input, and the batch run itself.
+// options and run: the output options of every input, and the batch run itself. Both drive the
+// program's session, the same object the main window drives.
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonObject>
-#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -13,20 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/core/CommonRoutines.h"
-#include "app/core/ProgramPaths.h"
-#include "app/core/SettingsStore.h"
-#include "batch/BatchRun.h"
-#include "batch/EncoderController.h"
-#include "batch/FramePainter.h"
+#include "app/session/AppSession.h"
 #include "batch/RunMath.h"
 #include "cli/CliChoices.h"
 #include "cli/CliCommon.h"
-#include "effects/Effects.h"
-#include "filelist/FileList.h"
-#include "layers/LayerList.h"
-#include "media/FFDecoder.h"
-#include "output/OptionBuilder.h"
 
 namespace cli {
 
@@ -41,31 +29,12 @@ struct StderrListView : TFileListView {
   void ShowTips(const QString& text) override { PrintMessage(text); }
 };
 
-TOutputSource SourceOf(const TList_item& it) {
-  TOutputSource s;
-  s.FullPath = it.FullPath;
-  s.ForcedFormat = it.ForcedFormat;
-  s.VideoKbps = it.VideoKbps;
-  s.AudioKbps = it.AudioKbps;
-  s.Width = it.Width;
-  s.Height = it.Height;
-  s.FrameRateNum = it.FrameRateNum;
-  s.FrameRateDen = it.FrameRateDen;
-  s.Channels = it.Channels;
-  s.SampleRate = it.SampleRate;
-  s.AudioCodec = it.AudioCodec;
-  s.VideoCodec = it.VideoCodec;
-  return s;
-}
-
-// What options and run share: the command line, the project, the choices and the probed list.
+// What options and run share: the command line and the session with the project, the choices
+// and the probed list.
 struct Job {
   TCommandLine line;
-  TLoadedProject project;
-  TOutputChoices choices;
-  TFFDecoder decoder;
+  AppSession session;
   StderrListView listView;
-  std::unique_ptr<TFileList> list;
   int refused = 0;
 };
 
@@ -73,39 +42,26 @@ struct Job {
 int Prepare(const QStringList& args, Job& job) {
   QString error;
   if (!ParseCommandLine(args, false, job.line, error)) return UsageError(error);
-  if (!LoadProject(job.line.Project, job.project, error)) {
-    PrintMessage(error);
-    return kFailed;
+  if (!job.line.Project.isEmpty()) {
+    QStringList warnings;
+    if (!job.session.LoadProject(job.line.Project, &error, &warnings)) {
+      PrintMessage(error);
+      return kFailed;
+    }
+    for (const QString& w : warnings) PrintMessage(w);
   }
-  for (const QString& w : job.project.Warnings) PrintMessage(w);
-  TOutputChoices base;
-  if (!ProjectChoices(job.project.Output, base, error)) {
-    PrintMessage(job.line.Project + QStringLiteral(": ") + error);
-    return kFailed;
-  }
-  if (!ResolveChoices(job.line, base, job.choices, error)) return UsageError(error);
+  TOutputChoices choices;
+  if (!ResolveChoices(job.line, job.session.Choices(), choices, error)) return UsageError(error);
+  job.session.SetChoices(choices);
   if (job.line.ListChoices) {
-    PrintJson(ChoiceListsJson(job.choices));
+    PrintJson(ChoiceListsJson(choices));
     return kOk;
   }
   if (job.line.Files.isEmpty()) return UsageError(QStringLiteral("no input files given"));
-  job.list = std::make_unique<TFileList>(job.decoder, &job.listView);
-  const TAddResult added = job.list->AddFiles(job.line.Files);
+  job.session.SetFileListView(&job.listView);
+  const TAddResult added = job.session.Files().AddFiles(job.line.Files);
   job.refused = added.Unrecognised + added.Duplicates;
   return -1;
-}
-
-// The unique output name and options of entry i; taken says which names are in use.
-TBuiltOptions Build(const Job& job, int i, const std::function<bool(const QString&)>& taken, bool layerFlag) {
-  TOptionEnvironment env = TOptionEnvironment::System();
-  env.FileExists = taken;
-  return BuildOutputOptions(job.choices, SourceOf(job.list->Item(i)), layerFlag, {}, env);
-}
-
-QStringList InputsOf(const TFileList& list) {
-  QStringList inputs;
-  for (int i = 0; i < list.Count(); ++i) inputs << list.Item(i).FullPath;
-  return inputs;
 }
 
 // The command-line tool's face of a run: a progress line and messages on stderr.
@@ -161,22 +117,16 @@ class StderrRunView : public TBatchView {
 int Options(const QStringList& args) {
   Job job;
   if (const int rc = Prepare(args, job); rc >= 0) return rc;
-  const bool layerFlag = NeedsVideoHook(*job.project.Layers);
-  QSet<QString> taken;
-  for (const QString& in : InputsOf(*job.list)) taken.insert(QFileInfo(in).absoluteFilePath());
-  const auto isTaken = [&taken](const QString& name) {
-    return QFileInfo::exists(name) || taken.contains(QFileInfo(name).absoluteFilePath());
-  };
   bool ok = job.refused == 0;
-  for (int i = 0; i < job.list->Count(); ++i) {
-    const TBuiltOptions b = Build(job, i, isTaken, layerFlag);
+  const std::vector<TBuiltOptions> plan = job.session.PlanOutputs();
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const TBuiltOptions& b = plan[i];
     QJsonObject o;
-    o[QStringLiteral("input")] = job.list->Item(i).FullPath;
+    o[QStringLiteral("input")] = job.session.Files().Item(static_cast<int>(i)).FullPath;
     if (!b.Ok) {
       o[QStringLiteral("error")] = b.Error;
       ok = false;
     } else {
-      taken.insert(QFileInfo(b.OutputName).absoluteFilePath());
       o[QStringLiteral("inputOptions")] = b.Input.Options;
       o[QStringLiteral("outputOptions")] = b.Output.Options;
       o[QStringLiteral("output")] = b.OutputName;
@@ -190,47 +140,34 @@ int Options(const QStringList& args) {
 int Run(const QStringList& args) {
   Job job;
   if (const int rc = Prepare(args, job); rc >= 0) return rc;
-  if (job.list->Empty()) {
+  AppSession& session = job.session;
+  if (session.Files().Empty()) {
     PrintMessage(QStringLiteral("No video to watermark."));
     return kFailed;
   }
-  // The default output folder of an installed copy is made when first needed.
-  if (job.choices.ToNewFolder && !ProgramPaths::MakeDefaultFolder(job.choices.Folder)) {
-    PrintMessage(QString::fromLatin1(RunMath::kNoFolder) + QStringLiteral(" (") + job.choices.Folder +
-                 QLatin1Char(')'));
-    return kFailed;
-  }
 
-  TLayerList& layers = *job.project.Layers;
-  const bool layerFlag = NeedsVideoHook(layers);
-
-  TFFEncoder encoder;
-  EncoderController engine(encoder);
-  StderrRunView view(job.list->Count());
-  TBatchRun run(engine, &view);
-  run.SetAfterDone(0);
-  run.SetThreadPriority(SettingsStore().ThreadMode());
-  RewindFilmTexture();
-  if (layerFlag) run.SetVideoHook(MakeVideoHook(layers));
-  run.Open(job.list->Count());
-
-  const auto build = [&](int i, const std::function<bool(const QString&)>& taken,
-                         QString& error) -> std::optional<TQueuedTask> {
-    const TBuiltOptions b = Build(job, i, taken, layerFlag);
-    if (!b.Ok) {
-      error = b.Error;
-      return std::nullopt;
-    }
-    return TQueuedTask{b.Input, b.Output};
-  };
-  if (!run.Queue(job.list->Count(), build, InputsOf(*job.list))) return kFailed;
-
+  StderrRunView view(session.Files().Count());
+  session.SetRunView(&view);
+  session.SetAfterDone(0);
+  session.PrepareRun();
   // A closed terminal (SIGHUP) stops the run like Ctrl-C and kill.
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnInterrupt);
-  if (!run.Start()) {
-    PrintMessage(QStringLiteral("The run could not start: ") + encoder.LastError());
-    return kFailed;
+  switch (session.StartRun()) {
+    case AppSession::RunStart::Started:
+    case AppSession::RunStart::Queued:
+    case AppSession::RunStart::Resumed:
+      break;
+    case AppSession::RunStart::NoFolder:  // the tip has been shown
+      PrintMessage(QStringLiteral("(the folder: ") + session.Choices().Folder + QLatin1Char(')'));
+      return kFailed;
+    case AppSession::RunStart::NotQueued:  // the warning has been shown
+      return kFailed;
+    case AppSession::RunStart::NotStarted:
+      PrintMessage(QStringLiteral("The run could not start: ") + session.Encoder().LastError());
+      return kFailed;
   }
+  TBatchRun& run = session.Run();
+  EncoderController& encoder = session.Encoder();
   // A stop is asked of the encoder without waiting: the task ends at its next frame and closes
   // its output. A frame whose drawing takes longer than kStopWait is not waited for.
   constexpr auto kStopWait = std::chrono::milliseconds(1000);

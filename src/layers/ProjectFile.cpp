@@ -503,10 +503,11 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
 
 }  // namespace
 
-QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir) {
+QJsonDocument ProjectToJson(const TLayerList& list, const QJsonObject& effects, const QJsonObject& output,
+                            const QString& projectDir) {
   QJsonArray layers;
-  for (int i = 0; i < project.Layers.Count(); ++i) {
-    const TLayer* l = project.Layers.At(i);
+  for (int i = 0; i < list.Count(); ++i) {
+    const TLayer* l = list.At(i);
     QJsonObject o;
     o["kind"] = QLatin1String(KindName(l->LayerKind));
     o["Visible"] = l->Visible;
@@ -532,9 +533,13 @@ QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir) 
   root["format"] = QLatin1String(kFormatName);
   root["version"] = kProjectVersion;
   root["layers"] = layers;
-  root["effects"] = project.effects;
-  root["output"] = project.output;
+  root["effects"] = effects;
+  root["output"] = output;
   return QJsonDocument(root);
+}
+
+QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir) {
+  return ProjectToJson(project.Layers, project.effects, project.output, projectDir);
 }
 
 bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProject& out, QString* error,
@@ -590,8 +595,13 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
 }
 
 bool SaveProject(const TProject& project, const QString& path, QString* error) {
+  return SaveProject(project.Layers, project.effects, project.output, path, error);
+}
+
+bool SaveProject(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output,
+                 const QString& path, QString* error) {
   const QByteArray bytes =
-      ProjectToJson(project, QFileInfo(path).absolutePath()).toJson(QJsonDocument::Indented);
+      ProjectToJson(layers, effects, output, QFileInfo(path).absolutePath()).toJson(QJsonDocument::Indented);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     if (error)

@@ -21,6 +21,10 @@ inline constexpr int kProjectVersion = 1;
 
 // The design as JSON. Picture file names that lie below projectDir are stored relative to it.
 QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir);
+// The same from a layer list kept elsewhere (the session's, which must not be moved while the
+// preview may paint it).
+QJsonDocument ProjectToJson(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output,
+                            const QString& projectDir);
 
 // Reads a design from JSON into out. On failure returns false with a message in *error and
 // leaves out untouched. Unknown keys are ignored and values outside their ranges clamped.
@@ -30,5 +34,7 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
 
 // Writes the project file atomically (an existing file is replaced only by a complete one).
 bool SaveProject(const TProject& project, const QString& path, QString* error);
+bool SaveProject(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output,
+                 const QString& path, QString* error);
 // Reads a project file; the same contract as ProjectFromJson.
 bool LoadProject(const QString& path, TProject& out, QString* error, QStringList* warnings);

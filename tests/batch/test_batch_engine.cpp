@@ -16,6 +16,7 @@
 #include "layers/LayerList.h"
 #include "media/FFDecoder.h"
 #include "output/OptionBuilder.h"
+#include "output/OutputNames.h"
 #include "support/TestMedia.h"
 #include "support/TestSupport.h"
 
@@ -67,9 +68,12 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
   TBatchRun run(engine, &view);
   run.SetVideoHook(MakeVideoHook(layers));
   run.Open(list.Count());
-  const auto build = [&](int i, const std::function<bool(const QString&)>& taken, QString& error) {
+  QStringList all;
+  for (int i = 0; i < list.Count(); ++i) all << list.Item(i).FullPath;
+  OutputNames names(all);
+  const auto build = [&](int i, QString& error) {
     TOptionEnvironment env = TOptionEnvironment::System();
-    env.FileExists = taken;
+    env.FileExists = [&names](const QString& name) { return names.Taken(name); };
     const TList_item& it = list.Item(i);
     TOutputSource src;
     src.FullPath = it.FullPath;
@@ -81,12 +85,11 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
     src.AudioCodec = it.AudioCodec;
     src.VideoCodec = it.VideoCodec;
     const TBuiltOptions b = BuildOutputOptions(choices, src, true, {}, env);
+    if (b.Ok) names.Reserve(b.OutputName);
     error = b.Error;
     return b.Ok ? std::optional<TQueuedTask>(TQueuedTask{b.Input, b.Output}) : std::nullopt;
   };
-  QStringList all;
-  for (int i = 0; i < list.Count(); ++i) all << list.Item(i).FullPath;
-  ASSERT_TRUE(run.Queue(list.Count(), build, all)) << view.warnings.join('\n').toStdString();
+  ASSERT_TRUE(run.Queue(list.Count(), build)) << view.warnings.join('\n').toStdString();
   ASSERT_EQ(run.Outcomes().size(), 3u);
   EXPECT_EQ(run.Outcomes()[1].Output, dir.file("b_Title_x_(new).mp4"));
   ASSERT_TRUE(QFile::remove(inputs[1]));

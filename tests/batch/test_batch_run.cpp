@@ -100,7 +100,7 @@ struct RecordingView : TBatchView {
 };
 
 TBatchRun::TaskBuilder Builder(QStringList inputs, QStringList outputs) {
-  return [inputs, outputs](int i, const std::function<bool(const QString&)>&, QString&) {
+  return [inputs, outputs](int i, QString&) {
     TQueuedTask t;
     t.Input.FileName = inputs[i];
     t.Output.FileName = outputs[i];
@@ -199,29 +199,10 @@ TEST_F(BatchRunTest, QueueFailuresClearEverythingAndKeepSettingsEnabled) {
   }
 }
 
-TEST_F(BatchRunTest, BuilderSeesNamesTakenByInputsAndEarlierOutputs) {
-  TBatchRun run(engine, &view);
-  QStringList seen;
-  const auto build = [&](int, const std::function<bool(const QString&)>& taken, QString&) {
-    // The builder's own numbering rule: first free "_(new)" name.
-    QString name = "/nonexistent-dir/clip_(new).avi";
-    for (int n = 1; taken(name); ++n) name = QStringLiteral("/nonexistent-dir/clip_(new_%1).avi").arg(n);
-    seen << name;
-    TQueuedTask t;
-    t.Input.FileName = "/nonexistent-dir/clip.avi";
-    t.Output.FileName = name;
-    return std::optional<TQueuedTask>(t);
-  };
-  ASSERT_TRUE(run.Queue(3, build, {"/nonexistent-dir/clip_(new).avi"}));
-  EXPECT_EQ(seen, QStringList({"/nonexistent-dir/clip_(new_1).avi", "/nonexistent-dir/clip_(new_2).avi",
-                               "/nonexistent-dir/clip_(new_3).avi"}));
-}
-
 TEST_F(BatchRunTest, BuilderFailureStopsTheQueueWithItsReason) {
   TBatchRun run(engine, &view);
   int built = 0;
-  const auto build = [&](int i, const std::function<bool(const QString&)>&,
-                         QString& error) -> std::optional<TQueuedTask> {
+  const auto build = [&](int i, QString& error) -> std::optional<TQueuedTask> {
     ++built;
     if (i == 1) {
       error = "No free output name for /i/b.avi";

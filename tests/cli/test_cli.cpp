@@ -344,6 +344,61 @@ TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
   }
 }
 
+TEST_F(Cli, TwoRunsIntoOneFolderAtOnceEachWriteFilesOfTheirOwn) {
+  TestDir work;
+  TestClipRecipe tiny;
+  tiny.width = 98;
+  tiny.height = 66;
+  tiny.seconds = 0.4;
+  tiny.withAudio = false;
+  QStringList inputs;
+  for (int i = 0; i < 5; ++i) {
+    inputs << work.file(QStringLiteral("c%1.mp4").arg(i));
+    ASSERT_EQ(MakeTestClip(inputs.last(), tiny), "");
+  }
+  const QString out = work.file("out");
+  ASSERT_TRUE(QDir().mkpath(out));
+  // A link to nowhere at the first output's name: taken, and never followed.
+  ASSERT_TRUE(QFile::link(work.file("elsewhere.mp4"), out + "/c0_(new).mp4"));
+  const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
+  const QStringList args =
+      QStringList{"run", "--project", project, "--format", "2", "--to-folder", out} + inputs;
+
+  QProcess a, b;
+  for (QProcess* p : {&a, &b}) p->start(QCoreApplication::applicationDirPath() + "/stampwise-cli", args);
+  QStringList written;
+  for (QProcess* p : {&a, &b}) {
+    ASSERT_TRUE(p->waitForFinished(300000));
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+    int lines = 0;
+    for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+      if (line.trimmed().isEmpty()) continue;
+      const QJsonObject o = QJsonDocument::fromJson(line).object();
+      EXPECT_TRUE(o["finished"].toBool()) << line.toStdString();
+      written << o["output"].toString();
+      ++lines;
+    }
+    EXPECT_EQ(lines, 5);
+  }
+  // Ten different names, each a complete video with the watermark, and nothing else in the folder
+  // but the untouched link.
+  QStringList distinct = written;
+  distinct.removeDuplicates();
+  EXPECT_EQ(distinct.size(), 10) << written.join('\n').toStdString();
+  for (const QString& name : written) {
+    EXPECT_TRUE(name.startsWith(out + "/")) << name.toStdString();
+    const MediaProbe m = ProbeMedia(name, true);
+    EXPECT_EQ(m.error, "") << name.toStdString();
+    EXPECT_EQ(m.videoFrames, 10) << name.toStdString();
+    EXPECT_TRUE(IsRed(DecodeVideoFrame(name, 5).pixel(40, 30))) << name.toStdString();
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 11);
+  EXPECT_TRUE(QFileInfo(out + "/c0_(new).mp4").isSymLink());
+  EXPECT_FALSE(written.contains(out + "/c0_(new).mp4"));
+  EXPECT_FALSE(QFileInfo::exists(work.file("elsewhere.mp4"))) << "the link was followed";
+}
+
 TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
   TestDir work;
   QStringList names;

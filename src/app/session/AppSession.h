@@ -1,0 +1,144 @@
+#pragma once
+
+// AppSession: the program's working set in one place. It owns the file list, the layer list, the
+// output choices, the three engines with their adapters and the batch run, and it is the way to
+// the effect settings (which stay process-wide, where ApplyEffects reads them). The main window
+// and stampwise-cli prepare and start a run through this one object; its output names are tested
+// by the one name-taken test (OutputNames), and each task creates its file exclusively when it
+// starts.
+//
+// Main thread only. Windows hold wiring; what a button does to the lists, the design or a run is a
+// call here. Engine events reach any number of listeners as the signals of Encoder() and Player().
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "batch/BatchRun.h"
+#include "batch/EncoderController.h"
+#include "effects/EffectSettings.h"
+#include "filelist/FileList.h"
+#include "layers/LayerList.h"
+#include "media/FFDecoder.h"
+#include "media/FFEncoder.h"
+#include "media/FFPlayer.h"
+#include "output/OptionBuilder.h"
+#include "output/OutputChoices.h"
+#include "preview/PlayerController.h"
+
+class OutputNames;
+
+class AppSession {
+ public:
+  // An empty file list and layer list, the output window's choices as created (the folder from
+  // OutputDIR), idle engines. The effect settings are left as they are.
+  AppSession();
+  // In the order of the main window's shutdown: the encoder is stopped (waiting) and detached, then
+  // the player, then the file list is freed and every layer disposed.
+  ~AppSession();
+  AppSession(const AppSession&) = delete;
+  AppSession& operator=(const AppSession&) = delete;
+
+  // ---- What the session owns ----------------------------------------------------------------
+  // The main decoder: the file list probes with it and the editors borrow it for their previews.
+  TFFDecoder& Decoder() { return decoder_; }
+  TFileList& Files() { return files_; }
+  const TFileList& Files() const { return files_; }
+  // Painted by the preview and by a run without a lock: change it only while both are idle (an
+  // editor stops the player with Player().StopAndWait() before it opens).
+  TLayerList& Layers() { return layers_; }
+  const TLayerList& Layers() const { return layers_; }
+  const TOutputChoices& Choices() const { return choices_; }
+  void SetChoices(const TOutputChoices& choices) { choices_ = choices; }
+  // The effect settings as a value (a copy of the process-wide ones) and back.
+  EffectSettings Effects() const { return EffectSettings::Current(); }
+  void SetEffects(const EffectSettings& effects) { effects.MakeCurrent(); }
+  // The engines' adapters: their signals carry the engines' events on the main thread.
+  EncoderController& Encoder() { return encoderController_; }
+  PlayerController& Player() { return playerController_; }
+  TBatchRun& Run() { return run_; }
+
+  // ---- Who shows it ---------------------------------------------------------------------------
+  // The file list's view. The session stops the preview where the list says the player stops
+  // (files added, another entry selected, an entry removed, the list cleared), then tells view.
+  void SetFileListView(TFileListView* view) { listView_.target = view; }
+  // The run's view (the output window, the command-line progress line); may be null.
+  void SetRunView(TBatchView* view) { run_.SetView(view); }
+
+  // ---- The design -----------------------------------------------------------------------------
+  // A new design: no layers, every effect 0, the output window's choices as created.
+  void NewProject();
+  // Reads a project file: layers, effect settings and output choices (missing output keys take
+  // the window's defaults). All or nothing: on failure the message is in *error and nothing has
+  // changed. Missing pictures are reported in *warnings (their layers keep the default picture).
+  bool LoadProject(const QString& path, QString* error, QStringList* warnings = nullptr);
+  // Writes the design (layers, effect settings, output choices) atomically.
+  bool SaveProject(const QString& path, QString* error) const;
+
+  // ---- A run ----------------------------------------------------------------------------------
+  // False when a run would change nothing but the format: no layer and every effect 0. The main
+  // window then asks "No any changes, ..." before it opens the output window.
+  bool HasChanges() const;
+  // Whether the run paints frames: any visible layer or any effect (the layer flag).
+  bool LayerFlag() const;
+  // The options every entry would be queued with, in list order, output names made unique against
+  // the disk, the inputs and each other exactly as a run makes them. Nothing is written.
+  std::vector<TBuiltOptions> PlanOutputs() const;
+
+  // Before the output window opens: stops the preview (waiting, so that no frame is painted by the
+  // player once the encoder paints), rewinds the film texture clip, sets the worker's priority
+  // from ThreadMode and opens the run for the list's entries.
+  void PrepareRun();
+  enum class RunStart {
+    Started,     // queued and running
+    Queued,      // queued, not started yet (QueueRun)
+    Resumed,     // a paused run goes on
+    NoFolder,    // "To New Folder" names a folder that does not exist and is not the default
+                 // output folder (which is made on first use); shown as a tip
+    NotQueued,   // an entry could not be queued (shown as a warning); nothing runs
+    NotStarted,  // the engine refused to start (nothing to run)
+  };
+  // The output window's run button: a paused run resumes; otherwise QueueRun, then the start.
+  RunStart StartRun();
+  // The run button up to the start: the folder check, then one task per entry with its options
+  // and its output name (unique against the disk, the inputs and the entries before it). The
+  // names are only planned here; each task creates its file when it starts. Nothing runs until
+  // Run().Start().
+  RunStart QueueRun();
+
+  // The after-done choice 0..5; 2 ("Open Destination Folder") at every start.
+  int AfterDone() const { return afterDone_; }
+  void SetAfterDone(int choice);
+
+ private:
+  // Forwards the file list's events after stopping the preview where the list asks for it.
+  struct ListView : TFileListView {
+    PlayerController* player = nullptr;
+    TFileListView* target = nullptr;
+    void FileListChanged() override;
+    void ShowTips(const QString& text) override;
+    void EntriesAvailable() override;
+    void SelectionChanged(int index) override;
+    void ListEmptied(bool byClear) override;
+    void Beep() override;
+  };
+
+  TBuiltOptions buildEntry(int index, OutputNames& names, bool layerFlag) const;
+  QStringList inputs() const;
+
+  // Destroyed in reverse order: the run, the encoder's adapter (stops and detaches the encoder),
+  // the player's adapter (likewise), the engines, the file list, the layers.
+  TFFDecoder decoder_;
+  ListView listView_;
+  TLayerList layers_;
+  TFileList files_;
+  TOutputChoices choices_;
+  TFFEncoder encoder_;
+  TFFPlayer player_;
+  PlayerController playerController_;
+  EncoderController encoderController_;
+  TBatchRun run_;
+  int afterDone_ = 2;
+};
