@@ -11,7 +11,7 @@ PACKAGES=(
   libsdl2-dev libssl-dev
   fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg bc
+  ffmpeg bc clang-format
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set up a fresh machine, build Stampwise and run every test.
+# Set up a fresh machine, check the layout of the C/C++ files (scripts/check-format.sh), build
+# Stampwise and run every test. The status is 0 only when the layout and every test pass.
 #   scripts/test.sh          normal build (warnings are errors when CI is set)
 #   scripts/test.sh --asan   AddressSanitizer + UndefinedBehaviorSanitizer build
 #   scripts/test.sh --tsan   ThreadSanitizer build
@@ -21,6 +22,10 @@ done
 
 scripts/deps.sh
 
+# Layout first (seconds); the tests run either way, the status says whether both passed.
+format_ok=1
+scripts/check-format.sh || format_ok=0
+
 build="build/$mode"
 cmake_args=(-G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_BENCH=OFF)
 [ -n "${CI:-}" ] && cmake_args+=(-DSW_WERROR=ON)
@@ -39,4 +44,10 @@ case "$mode" in
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" ;;
   tsan) export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ;;
 esac
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 "${ctest_args[@]}"
+tests_ok=1
+ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 "${ctest_args[@]}" || tests_ok=0
+
+if [ "$format_ok" = 0 ]; then
+  echo "Some files are not formatted as .clang-format says (listed above; scripts/check-format.sh --fix)." >&2
+fi
+[ "$format_ok" = 1 ] && [ "$tests_ok" = 1 ]
