@@ -65,6 +65,8 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent) {
   setAcceptDrops(false);  // files are dropped on the main window
   setSpacing(0);
   setAccessibleName(tr("File list"));
+  // Every pixel of the viewport is painted here: nothing underneath needs painting first.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   verticalScrollBar()->setSingleStep(G::kWheelStep);
   setItemDelegate(new RowSize(this));
   // ScrollBox1: 17 pixels wide at the list's right edge, drawn with the skin's colours.
@@ -185,20 +187,36 @@ QImage FileListBox::rowPicture(bool selected, int width, qreal dpr) const {
   return img;
 }
 
+const FileListBox::Pictures& FileListBox::pictures(QSize size, qreal dpr) const {
+  if (pictures_.size == size && qFuzzyCompare(pictures_.dpr, dpr)) return pictures_;
+  pictures_.size = size;
+  pictures_.dpr = dpr;
+  // The window's background below the buttons.
+  pictures_.background = QImage(static_cast<int>(size.width() * dpr), static_cast<int>(size.height() * dpr),
+                                QImage::Format_ARGB32_Premultiplied);
+  pictures_.background.setDevicePixelRatio(dpr);
+  {
+    QPainter p(&pictures_.background);
+    Skin::PaintWindowBackground(p, QRectF(0, -82, size.width(), 520), 82);
+  }
+  pictures_.normal = rowPicture(false, size.width(), dpr);
+  pictures_.selected = rowPicture(true, size.width(), dpr);
+  pictures_.shade = ShadePicture(size, dpr);
+  return pictures_;
+}
+
 QImage FileListBox::Render(qreal dpr) const {
   const QSize size = viewport()->size();
-  QImage out(static_cast<int>(size.width() * dpr), static_cast<int>(size.height() * dpr),
-             QImage::Format_ARGB32_Premultiplied);
+  const Pictures& pics = pictures(size, dpr);
+  QImage out = pics.background.copy();
   out.setDevicePixelRatio(dpr);
   QPainter p(&out);
-  // The window's background below the buttons.
-  Skin::PaintWindowBackground(p, QRectF(0, -82, size.width(), 520), 82);
   const int count = model_ ? model_->rowCount() : 0;
   if (count > 0) {
     p.setFont(ListFont());
     const int scroll = ScrollPosition();
-    const QImage normal = rowPicture(false, size.width(), dpr);
-    const QImage selected = rowPicture(true, size.width(), dpr);
+    const QImage& normal = pics.normal;
+    const QImage& selected = pics.selected;
     int y = G::FirstRowTop(scroll);
     for (int row = G::FirstVisibleRow(scroll); row < count && y < size.height(); ++row, y += G::kRowHeight) {
       const QModelIndex at = model_->index(row);
@@ -225,7 +243,7 @@ QImage FileListBox::Render(qreal dpr) const {
       p.restore();
     }
     p.end();
-    G::MultiplyByShade(out, ShadePicture(size, dpr));
+    G::MultiplyByShade(out, pics.shade);
   }
   return out;
 }

@@ -47,9 +47,18 @@ class FileListBox : public QListView {
   void selectedRowChanged(int row);
   bool overLink(const QPoint& pos) const;
   QImage rowPicture(bool selected, int width, qreal dpr) const;
+  // The pictures every paint uses (background, list_1, list_2, shading), drawn once per size and
+  // pixel ratio.
+  struct Pictures {
+    QSize size;
+    qreal dpr = 0;
+    QImage background, normal, selected, shade;
+  };
+  const Pictures& pictures(QSize size, qreal dpr) const;
 
   FileListModel* model_ = nullptr;
   bool closing_ = false;
   bool syncing_ = false;
   bool hand_ = false;
+  mutable Pictures pictures_;
 };

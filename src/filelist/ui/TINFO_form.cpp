@@ -29,18 +29,18 @@ TINFO_form::TINFO_form(QWidget* parent) : SkinnedDialog(parent, 0) {
   struct Group {
     QString title;
     int first, count, top;
-  } groups[] = {{tr("File"), 0, 5, 14}, {tr("Video"), 5, 3, 214}, {tr("Audio"), 8, 4, 322}};
+  } groups[] = {{tr("File"), 0, 5, 12}, {tr("Video"), 5, 3, 190}, {tr("Audio"), 8, 4, 312}};
   for (const Group& g : groups) {
     auto* box = new QGroupBox(g.title, this);
-    box->setGeometry(14, g.top, 416, 26 + g.count * 32);
+    box->setGeometry(14, g.top, 416, 28 + g.count * 30);
     for (int i = 0; i < g.count; ++i) {
       const int k = g.first + i;
       auto* label = new QLabel(captions[k], box);
-      label->setGeometry(14, 22 + i * 32, 110, 24);
+      label->setGeometry(14, 22 + i * 30, 110, 24);
       auto* edit = new QLineEdit(box);
       edit->setObjectName(QLatin1String(kNames[k]));
       edit->setReadOnly(true);
-      edit->setGeometry(126, 22 + i * 32, 276, 24);
+      edit->setGeometry(126, 22 + i * 30, 276, 24);
       label->setBuddy(edit);
       edits_[static_cast<size_t>(k)] = edit;
     }
@@ -50,6 +50,7 @@ TINFO_form::TINFO_form(QWidget* parent) : SkinnedDialog(parent, 0) {
   ok_BUTTON->setGeometry(172, 462, 100, 34);
   GlyphArt::Dress(ok_BUTTON, {GlyphArt::Icon::Ok, tr("OK"), GlyphArt::Kind::Bar, true});
   connect(ok_BUTTON, &TGlyphButton::clicked, this, &TINFO_form::ok_BUTTONClick);
+  ok_BUTTON->setFocus();
 }
 
 QLineEdit* TINFO_form::Field(const char* name) const {

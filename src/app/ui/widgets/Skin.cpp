@@ -61,6 +61,7 @@ QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
 QCheckBox, QRadioButton, QLabel { color: #e3e7ed; background: transparent; }
 QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled { color: #6b7380; }
 QMessageBox { background: #2a2f37; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QPushButton { background: #38404b; color: #e3e7ed; border: 1px solid #4d5664; border-radius: 3px; padding: 4px 14px;
               min-width: 64px; }
 QPushButton:hover { border-color: #3cc8b4; }
