@@ -1,0 +1,127 @@
+// Renders each window in a known state (the demo clip listed, the demo project open) and writes
+// the pictures the README shows. They go to SW_SCREENSHOT_DIR when that is set (scripts/
+// screenshots.sh points it at docs/screenshots), else to the build folder. Each picture is
+// compared with the one in docs/screenshots, with a tolerance for text rendering: a window that
+// changed needs its picture refreshed.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/core/IniFile.h"
+#include "app/core/ProgramPaths.h"
+#include "app/session/AppSession.h"
+#include "app/ui/ProgramStart.h"
+#include "app/ui/TMainForm.h"
+#include "app/ui/widgets/Skin.h"
+#include "filelist/FileListAdder.h"
+#include "filelist/ui/TINFO_form.h"
+#include "prefs/ui/TABOUT_Form.h"
+#include "prefs/ui/TLOGO_FLASH.h"
+#include "prefs/ui/Toption_form.h"
+#include "support/TestSupport.h"
+#include "support/UiTestSupport.h"
+
+namespace {
+
+QString OutDir() {
+  const QString dir = qEnvironmentVariableIsSet("SW_SCREENSHOT_DIR")
+                          ? qEnvironmentVariable("SW_SCREENSHOT_DIR")
+                          : QCoreApplication::applicationDirPath() + "/../screenshots";
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Share of pixels that differ clearly, and the mean difference per channel.
+void Compare(const QImage& a, const QImage& b, double* clearShare, double* meanDiff) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  qint64 clear = 0, sum = 0;
+  for (int r = 0; r < x.height(); ++r)
+    for (int c = 0; c < x.width(); ++c) {
+      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+      const int d =
+          std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+      sum += d;
+      if (d > 96) ++clear;
+    }
+  const double n = double(x.width()) * x.height();
+  *clearShare = clear / n;
+  *meanDiff = sum / (3 * n);
+}
+
+void Keep(const QString& name, const QImage& shot) {
+  ASSERT_FALSE(shot.isNull()) << name.toStdString();
+  // Not a blank picture.
+  const QImage small = shot.scaled(32, 32);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) colours.insert(small.pixel(x, y));
+  EXPECT_GT(colours.size(), 20) << name.toStdString();
+  ASSERT_TRUE(shot.save(OutDir() + "/" + name + ".png")) << name.toStdString();
+  const QImage stored(QStringLiteral(SW_SOURCE_DIR "/docs/screenshots/") + name + ".png");
+  if (stored.isNull() || qEnvironmentVariableIsSet("SW_SCREENSHOT_DIR")) return;
+  ASSERT_EQ(stored.size(), shot.size()) << name.toStdString() << ": refresh with scripts/screenshots.sh";
+  double share = 0, mean = 0;
+  Compare(stored, shot, &share, &mean);
+  EXPECT_LT(share, 0.02) << name.toStdString() << ": refresh with scripts/screenshots.sh";
+  EXPECT_LT(mean, 4.0) << name.toStdString() << ": refresh with scripts/screenshots.sh";
+}
+
+// The window's own picture with its menu bar.
+QImage Shot(QWidget* w) {
+  QApplication::processEvents();
+  return w->grab().toImage();
+}
+
+TEST(Screenshots, EveryWindowInItsKnownState) {
+  Skin::Apply(UiTestApp());
+  LoadTranslations(UiTestApp());
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+  TestDir root;
+  ProgramPaths::SetOverrideRoot(root.path());
+  // The sound file the Options window shows, the same everywhere.
+  ASSERT_TRUE(
+      IniFile::Write(root.file("Setup.ini"), "Setup", "SoundFile", "/usr/share/stampwise/Complete.wav"));
+  const QString demo = QCoreApplication::applicationDirPath() + "/demo";
+  ASSERT_TRUE(QFile::exists(demo + "/sample.mp4"));
+  {
+    AppSession session;
+    TMainForm form(session);
+    form.show();
+    ASSERT_TRUE(form.OpenProject(demo + "/demo.swp"));
+    // A fixed place, so that the list shows the same name on every machine.
+    const QString fixed = QDir::tempPath() + "/stampwise-demo";
+    QDir().mkpath(fixed);
+    QFile::remove(fixed + "/sample.mp4");
+    ASSERT_TRUE(QFile::copy(demo + "/sample.mp4", fixed + "/sample.mp4"));
+    form.Adder().AddFiles({fixed + "/sample.mp4"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Adder().Busy(); }, 30000));
+    ASSERT_EQ(session.Files().Count(), 1);
+    Keep("main-window", Shot(&form));
+
+    AnswerNextModal([&](QWidget*) {
+      Keep("options", Shot(form.Options()));
+      form.Options()->reject();
+    });
+    form.OptionClick();
+    AnswerNextModal([&](QWidget*) {
+      Keep("about", Shot(form.About()));
+      form.About()->accept();
+    });
+    form.AboutClick();
+    AnswerNextModal([&](QWidget*) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoInfo()->Loaded(); }, 20000));
+      // The creation time is the build's; blank it for a stable picture.
+      form.VideoInfo()->Field("edit6")->setText(QStringLiteral("2024-01-01,12:00:00"));
+      Keep("video-info", Shot(form.VideoInfo()));
+      form.VideoInfo()->accept();
+    });
+    form.FileInformationClick();
+  }
+  Keep("splash", TLOGO_FLASH::Picture(1.0));
+  ProgramPaths::SetOverrideRoot({});
+}
+
+}  // namespace
