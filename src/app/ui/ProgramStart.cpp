@@ -79,7 +79,8 @@ ProgramStart::Outcome ProgramStart::Start() {
   if (!CheckMediaLibraries(&failure)) {
     std::fprintf(stderr, "stampwise: %s\n", qPrintable(failure));
     QMessageBox box(QMessageBox::Information, QApplication::translate("main", "Tips"),
-                    QStringLiteral("Can not find required files, please reinstall!"), QMessageBox::Ok);
+                    QApplication::translate("main", "Can not find required files, please reinstall!"),
+                    QMessageBox::Ok);
     box.setObjectName(QStringLiteral("LibraryCheckBox"));
     box.exec();
     return Outcome::LibrariesMissing;
