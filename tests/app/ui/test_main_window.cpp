@@ -385,6 +385,31 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
   for (QAction* a : form->menuBar()->actions()) EXPECT_FALSE(a->text().isEmpty());
 }
 
+TEST_F(MainWindow, ScreenReadersReadTheRowsAndPressTheButtons) {
+  Clips& clips = TheClips();
+  AddAndWait({clips.a, clips.b});
+  // The painted rows are read out with their facts, in list order.
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->FileList());
+  ASSERT_NE(list, nullptr);
+  QStringList rows;
+  for (int i = 0; i < list->childCount(); ++i)
+    if (QAccessibleInterface* child = list->child(i))
+      if (child->role() == QAccessible::ListItem) rows << child->text(QAccessible::Name);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0].contains("/a.mp4, ")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[0].contains("Resolution: 318x240")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].contains("Resolution: 48x26")) << rows[1].toStdString();
+
+  // A picture button pressed through its accessible action does what a click does.
+  QAccessibleInterface* clear = QAccessible::queryAccessibleInterface(form->clear_button);
+  ASSERT_NE(clear->actionInterface(), nullptr);
+  ASSERT_TRUE(clear->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  clear->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(session->Files().Count(), 0);
+  // Disabled now: nothing to press.
+  EXPECT_TRUE(clear->actionInterface()->actionNames().isEmpty());
+}
+
 // ---- The update check ----------------------------------------------------------------------
 
 // The first start day on which a week has passed: the first show runs the check, silently.
