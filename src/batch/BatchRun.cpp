@@ -144,7 +144,10 @@ void TBatchRun::HandleProgress(const TProgressInfo& info) {
 
 void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
   const bool valid = info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(outcomes_.size());
-  if (valid) outputName(info.TaskIndex);  // the name the task actually wrote
+  if (valid) {
+    outputName(info.TaskIndex);  // the name the task actually wrote
+    outcomes_[static_cast<size_t>(info.TaskIndex)].Notes = engine_.TaskLog(info.TaskIndex);
+  }
   if (info.Exception) {
     stopped_ = true;
     if (valid) {

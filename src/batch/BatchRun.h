@@ -31,6 +31,7 @@ struct TTaskOutcome {
   bool Finished = false;  // ran to its end
   bool Failed = false;    // ended with an error
   QString Error;          // the engine's message when it failed
+  QStringList Notes;      // what the engine noted while running it (TRunEngine::TaskLog)
 };
 
 // Progress as the two gauges and the clip line show it.

@@ -56,6 +56,9 @@ void EncoderController::SetVideoHook(std::function<void(TVideoHookInfo&)> hook) 
 QString EncoderController::OutputFileName(int taskIndex) const {
   return encoder_.GetOutputOptions(taskIndex).FileName;
 }
+QStringList EncoderController::TaskLog(int taskIndex) const {
+  return encoder_.TaskLog(taskIndex);
+}
 void EncoderController::DeliverPendingEvents() {
   // The encoder posts its events to itself as queued calls.
   QCoreApplication::sendPostedEvents(&encoder_, QEvent::MetaCall);

@@ -31,6 +31,7 @@ class EncoderController final : public TRunEngine {
   void SetThreadPriority(int priority) override;
   void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) override;
   QString OutputFileName(int taskIndex) const override;
+  QStringList TaskLog(int taskIndex) const override;
   void DeliverPendingEvents() override;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,9 @@ class TRunEngine : public QObject {
   // created its file, then the name actually created (another one when the queued name was taken
   // meanwhile). Empty for an unknown task.
   virtual QString OutputFileName(int taskIndex) const = 0;
+  // What the engine noted while running the task (a stream encoded instead of copied, a sample
+  // rate replaced, ...); complete once the task's terminate event has arrived.
+  virtual QStringList TaskLog(int /*taskIndex*/) const { return {}; }
   // Delivers at once, on the calling (main) thread, the events the engine has produced but not
   // yet delivered; after a Stop the ended task's terminate events are still on their way.
   virtual void DeliverPendingEvents() {}

@@ -24,7 +24,8 @@ Commands
   run [--project P] [CHOICES] FILE...
       Watermarks every file with the project's visible layers and effects and re-encodes it as the
       choices say. Progress (clip i/n, percent, remaining time) and failure messages go to stderr;
-      one JSON object per task (input, output, finished, error) goes to stdout at the end.
+      one JSON object per task (input, output, finished, error, and notes: what the engine changed on
+      its own, e.g. a stream encoded instead of copied) goes to stdout at the end.
       Ctrl-C (or SIGTERM, SIGHUP) stops within a second: the running output is closed properly
       (unless a frame is still being drawn by then: it is left incomplete), the rest is skipped.
       Exit 0 when every task finished, 1 when any file was refused or any task failed or stopped.

@@ -2,6 +2,7 @@
 // program's session, the same object the main window drives.
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -201,6 +202,7 @@ int Run(const QStringList& args) {
     j[QStringLiteral("output")] = o.Output;
     j[QStringLiteral("finished")] = o.Finished && !o.Failed;
     if (o.Failed) j[QStringLiteral("error")] = o.Error;
+    if (!o.Notes.isEmpty()) j[QStringLiteral("notes")] = QJsonArray::fromStringList(o.Notes);
     PrintJson(j);
   }
   if (abandoned) {

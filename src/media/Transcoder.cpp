@@ -2,6 +2,7 @@
 
 #include "media/AvHandles.h"
 #include "media/ColorConvert.h"
+#include "media/CopyRules.h"
 #include "media/FileUrl.h"
 #include "media/OutputFile.h"
 #include "media/ScalerImage.h"
@@ -306,16 +307,8 @@ class Transcoder {
           Throw(QStringLiteral("Output \"%1\": the video stream cannot be copied while frames are "
                                "drawn on")
                     .arg(out_));
-        if (!s_.videoFilters.empty())
-          warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied")
-                   .arg(Q(s_.videoFilters)));
         setupCopy(v_.ist, v_.ost);
-        v_.ready = true;
-      } else {
-        std::string name = s_.videoCodec.empty() ? DefaultEncoderName(s_.format, out_, true) : s_.videoCodec;
-        v_.encoder = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
-        if (!v_.encoder) Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
-        v_.dec.reset(OpenDecoder(v_.ist, in_));
+        applyAspectToCopy();
       }
     }
 
@@ -323,14 +316,28 @@ class Transcoder {
     if (a_.ist && !s_.noAudio) {
       a_.copy = s_.audioCodec == "copy";
       a_.ost = avformat_new_stream(oc_.get(), nullptr);
-      if (a_.copy) {
-        setupCopy(a_.ist, a_.ost);
-      } else {
-        a_.dec.reset(OpenDecoder(a_.ist, in_));
-        openAudioEncoder();
-      }
+      if (a_.copy) setupCopy(a_.ist, a_.ost);
     } else {
       a_.inIndex = -1;
+    }
+
+    checkCopies(of);
+    if (v_.inIndex >= 0) {
+      if (v_.copy) {
+        if (!s_.videoFilters.empty())
+          warn(QStringLiteral("The video stream is copied; the filters \"%1\" are not applied")
+                   .arg(Q(s_.videoFilters)));
+        v_.ready = true;
+      } else {
+        const std::string name = EncoderName(s_.videoCodec, true);
+        v_.encoder = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
+        if (!v_.encoder) Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
+        v_.dec.reset(OpenDecoder(v_.ist, in_));
+      }
+    }
+    if (a_.inIndex >= 0 && !a_.copy) {
+      a_.dec.reset(OpenDecoder(a_.ist, in_));
+      openAudioEncoder();
     }
 
     // Subtitles.
@@ -349,6 +356,76 @@ class Transcoder {
       oc_->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
     if (v_.ready || v_.inIndex < 0) writeHeader();
+  }
+
+  // The encoder for a stream that is not copied: the one chosen, or the format's own when none
+  // was (or when a copy had to give way to encoding).
+  std::string EncoderName(const std::string& chosen, bool video) const {
+    return chosen.empty() || chosen == "copy" ? DefaultEncoderName(s_.format, out_, video) : chosen;
+  }
+
+  // -aspect with a copied video stream: the display aspect goes into the stream's parameters and
+  // the container, the pictures stay as they are (what the ffmpeg program does).
+  void applyAspectToCopy() {
+    AVCodecParameters* par = v_.ost->codecpar;
+    if (!(s_.aspect > 0) || par->width <= 0 || par->height <= 0) return;
+    AVRational sar = av_mul_q(av_d2q(s_.aspect, 255), AVRational{par->height, par->width});
+    av_reduce(&sar.num, &sar.den, sar.num, sar.den, 65535);
+    par->sample_aspect_ratio = sar;
+    v_.ost->sample_aspect_ratio = sar;
+  }
+
+  // A stream asked to be copied is encoded instead when the copy would drop a choice (the
+  // volume) or break a rule of the container: a codec it does not take, a sample rate it does
+  // not allow, or a header it refuses. The task's report says which and why.
+  void checkCopies(const AVOutputFormat* of) {
+    auto toEncoding = [&](bool video, const QString& why) {
+      const QString kind = video ? QStringLiteral("video") : QStringLiteral("audio");
+      const std::string name = EncoderName(video ? s_.videoCodec : s_.audioCodec, video);
+      warn(QStringLiteral("The %1 stream is encoded with %2 instead of copied: %3")
+               .arg(kind, name.empty() ? QStringLiteral("the format's encoder") : Q(name), why));
+      (video ? v_.copy : a_.copy) = false;
+    };
+    if (v_.copy) {
+      const AVCodecID id = v_.ist->codecpar->codec_id;
+      if (!MuxerTakesCodec(of, id))
+        toEncoding(true, QStringLiteral("%1 does not take %2 video").arg(of->name, avcodec_get_name(id)));
+    }
+    if (a_.copy) {
+      const AVCodecParameters* par = a_.ist->codecpar;
+      const std::vector<int> rates = MuxerSampleRates(of, par->codec_id);
+      if (s_.volume >= 0 && s_.volume != 256) {
+        toEncoding(false, QStringLiteral("the volume is changed"));
+      } else if (!MuxerTakesCodec(of, par->codec_id)) {
+        toEncoding(
+            false,
+            QStringLiteral("%1 does not take %2 audio").arg(of->name, avcodec_get_name(par->codec_id)));
+      } else if (!rates.empty() && std::find(rates.begin(), rates.end(), par->sample_rate) == rates.end()) {
+        toEncoding(false, QStringLiteral("%1 does not allow %2 Hz %3 audio")
+                              .arg(of->name)
+                              .arg(par->sample_rate)
+                              .arg(avcodec_get_name(par->codec_id)));
+      }
+    }
+    // What is still copied goes through the container's own check, together and, when that
+    // fails, one by one: only a stream the container refuses on its own is encoded.
+    std::vector<const AVStream*> copied;
+    if (v_.copy) copied.push_back(v_.ost);
+    if (a_.copy) copied.push_back(a_.ost);
+    if (copied.empty()) return;
+    AVDictionary* opts = ToDict(s_.formatOptions);
+    if (!MuxerTakesStreams(of, copied, opts)) {
+      const QString why = QStringLiteral("%1 refuses the copied stream's parameters").arg(of->name);
+      if (copied.size() == 1) {
+        toEncoding(v_.copy, why);
+      } else {
+        const bool videoRefused = !MuxerTakesStreams(of, {v_.ost}, opts);
+        const bool audioRefused = !MuxerTakesStreams(of, {a_.ost}, opts);
+        if (videoRefused) toEncoding(true, why);
+        if (audioRefused) toEncoding(false, why);
+      }
+    }
+    av_dict_free(&opts);
   }
 
   void setupCopy(AVStream* ist, AVStream* ost) {
@@ -445,10 +522,10 @@ class Transcoder {
   }
 
   void openAudioEncoder() {
-    std::string name = s_.audioCodec.empty() ? DefaultEncoderName(s_.format, out_, false) : s_.audioCodec;
+    const std::string name = EncoderName(s_.audioCodec, false);
     const AVCodec* codec = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
     if (!codec) Throw(QStringLiteral("No audio encoder for output file \"%1\"").arg(out_));
-    if (s_.audioCodec.empty() &&
+    if ((s_.audioCodec.empty() || s_.audioCodec == "copy") &&
         avcodec_find_encoder(av_guess_codec(oc_->oformat, nullptr, out_.toUtf8().constData(), nullptr,
                                             AVMEDIA_TYPE_AUDIO)) == nullptr)
       warn(QStringLiteral("The format's usual audio encoder is missing; audio is encoded with %1")
@@ -461,13 +538,20 @@ class Transcoder {
     if (codec->sample_fmts)
       for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
         if (*f == dec->sample_fmt) enc->sample_fmt = *f;
-    int rate = s_.sampleRate > 0 ? s_.sampleRate : dec->sample_rate;
-    if (codec->supported_samplerates) {
-      int best = 0;
-      for (const int* r = codec->supported_samplerates; *r; ++r)
-        if (!best || std::abs(*r - rate) < std::abs(best - rate)) best = *r;
-      rate = best;
-    }
+    // The rate asked for (or the input's), else the nearest one the encoder and the container
+    // allow; the report says when it differs.
+    const int wanted = s_.sampleRate > 0 ? s_.sampleRate : dec->sample_rate;
+    std::vector<int> codecRates;
+    if (codec->supported_samplerates)
+      for (const int* r = codec->supported_samplerates; *r; ++r) codecRates.push_back(*r);
+    std::vector<int> allowed = CommonSampleRates(codecRates, MuxerSampleRates(oc_->oformat, codec->id));
+    if (allowed.empty()) allowed = codecRates;
+    const int rate = NearestSampleRate(wanted, allowed);
+    if (rate != wanted)
+      warn(QStringLiteral("%1 Hz audio cannot be written with %2 into %3: the nearest rate, %4 Hz, is used")
+               .arg(wanted)
+               .arg(codec->name, oc_->oformat->name)
+               .arg(rate));
     enc->sample_rate = rate;
     PickChannelLayout(codec, s_.channels, dec->ch_layout, &enc->ch_layout);
     enc->time_base = AVRational{1, rate};

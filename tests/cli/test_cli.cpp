@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -204,6 +205,22 @@ TEST_F(Cli, OptionsBuildsWithoutWritingAnything) {
   EXPECT_EQ(sized.json[1]["output"].toString(), Clip("silent_(new).mp4"));
   EXPECT_TRUE(QDir(out).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Clip("silent_(new).mp4")));
+}
+
+// An MP4 written as MP4 copies both streams; a volume choice makes the engine encode the sound
+// instead, and the task's JSON says so.
+TEST_F(Cli, RunReportsWhatTheEngineChangedOnItsOwn) {
+  TestDir work;
+  const CliResult r =
+      RunCli({"run", "--format", "2", "--volume", "200", "--to-folder", work.path(), Clip("sound.mp4")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  ASSERT_EQ(r.json.size(), 1u) << r.out.toStdString();
+  EXPECT_TRUE(r.json[0]["finished"].toBool());
+  const QJsonArray notes = r.json[0]["notes"].toArray();
+  ASSERT_EQ(notes.size(), 1) << r.out.toStdString();
+  EXPECT_TRUE(notes[0].toString().contains("volume")) << notes[0].toString().toStdString();
+  const double inPeak = ProbeMedia(Clip("sound.mp4")).audioPeak;
+  EXPECT_NEAR(ProbeMedia(r.json[0]["output"].toString()).audioPeak, inPeak * 200 / 256, inPeak * 0.12);
 }
 
 TEST_F(Cli, MissingDestinationFolderIsReportedBeforeAnythingRuns) {
