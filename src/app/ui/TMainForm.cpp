@@ -484,12 +484,15 @@ void TMainForm::OpenPaths(const QStringList& paths) {
 }
 
 void TMainForm::ActivateFromAnotherStart(const QStringList& paths) {
-  if (TrayIcon1->isVisible() || isMinimized() || !isVisible())
+  const bool inTray = TrayIcon1->isVisible();
+  if (inTray || isMinimized() || !isVisible())
     RestoreFromTray();
   else {
     raise();
     activateWindow();
   }
+  // Back from the tray during a run: the output window comes to the front as well.
+  if (inTray) emit trayRestored();
   if (!paths.isEmpty()) OpenPaths(paths);
 }
 
@@ -671,6 +674,13 @@ void TMainForm::RefreshModified() {
 }
 
 bool TMainForm::OpenProject(const QString& path) {
+  // A run paints the layers on the encoder's thread: the design stays as it is until the run
+  // has ended (a later start may hand over a project while the output window is open).
+  if (session_.Run().Running()) {
+    ShowTips(tr("The watermark design cannot change while videos are being watermarked.\r%1")
+                 .arg(QDir::toNativeSeparators(path)));
+    return false;
+  }
   QString error;
   QStringList warnings;
   if (!session_.LoadProject(path, &error, &warnings)) {

@@ -338,6 +338,31 @@ TEST_F(MainWindow, ProjectOpensSavesAndMarksChanges) {
   EXPECT_TRUE(form->close());
 }
 
+TEST_F(MainWindow, TheDesignStaysWhileARunPaintsIt) {
+  Clips& clips = TheClips();
+  AddAndWait({clips.a});
+  const QString demo = QCoreApplication::applicationDirPath() + "/demo/demo.swp";
+  session->PrepareRun();
+  ASSERT_EQ(session->StartRun(), AppSession::RunStart::Started);
+  const int layers = session->Layers().Count();
+  QString tip;
+  AnswerNextModal([&](QWidget* modal) {
+    tip = qobject_cast<QMessageBox*>(modal)->text();
+    qobject_cast<QMessageBox*>(modal)->accept();
+  });
+  // As a later start hands it over while the output window is open.
+  form->ActivateFromAnotherStart({demo});
+  EXPECT_TRUE(tip.startsWith("The watermark design cannot change while videos are being watermarked."))
+      << tip.toStdString();
+  EXPECT_EQ(session->Layers().Count(), layers);
+  EXPECT_EQ(form->windowTitle(), "Stampwise");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session->Run().Running(); }, 30000));
+  EXPECT_TRUE(session->Run().AllFinished());
+  // Once the run has ended the same project opens.
+  form->ActivateFromAnotherStart({demo});
+  EXPECT_EQ(form->windowTitle(), "demo - Stampwise");
+}
+
 TEST_F(MainWindow, TrayRestoresTheWindow) {
   QSignalSpy restored(form.get(), &TMainForm::trayRestored);
   form->HideToTray();  // offscreen has no tray: the window minimises
