@@ -18,6 +18,8 @@ TEST(ProgramPaths, OverrideRootHoldsEveryLocation) {
   EXPECT_EQ(ProgramPaths::WritableDir(), root);
   EXPECT_EQ(ProgramPaths::DataDir(), root + "/Data");
   EXPECT_EQ(ProgramPaths::ExampleDir(), root + "/Example");
+  EXPECT_EQ(ProgramPaths::CompletionSoundPath(), root + "/Complete.wav");
+  EXPECT_EQ(ProgramPaths::ManualDir(), root + "/Manual");
   EXPECT_EQ(ProgramPaths::SetupIniPath(), root + "/Setup.ini");
   EXPECT_EQ(ProgramPaths::OutputVideoDir(), root + "/OutputVideo");
   EXPECT_EQ(ProgramPaths::OutputPictureDir(), root + "/OutputPicture");
@@ -50,6 +52,8 @@ TEST(ProgramPaths, InstalledProgramReadsFromShareAndWritesToXdgFolders) {
   EXPECT_EQ(ProgramPaths::ResourceDir(), base + "/usr/share/stampwise");
   EXPECT_EQ(ProgramPaths::DataDir(), base + "/usr/share/stampwise/Data");
   EXPECT_EQ(ProgramPaths::ExampleDir(), base + "/usr/share/stampwise/Example");
+  EXPECT_EQ(ProgramPaths::CompletionSoundPath(), base + "/usr/share/stampwise/Complete.wav");
+  EXPECT_EQ(ProgramPaths::ManualDir(), base + "/usr/share/stampwise/Manual");
   EXPECT_EQ(ProgramPaths::SetupIniPath(), base + "/cfg/Stampwise/Setup.ini");
   EXPECT_EQ(ProgramPaths::WritableDir(), base + "/data/Stampwise");
   EXPECT_EQ(ProgramPaths::OutputVideoDir(), base + "/data/Stampwise/OutputVideo");

@@ -96,6 +96,14 @@ QString ExampleDir() {
   return ResourceDir() + QStringLiteral("/Example");
 }
 
+QString CompletionSoundPath() {
+  return ResourceDir() + QStringLiteral("/Complete.wav");
+}
+
+QString ManualDir() {
+  return ResourceDir() + QStringLiteral("/Manual");
+}
+
 QString WritableDir() {
   const QString root = currentOverride();
   if (!root.isEmpty()) return root;

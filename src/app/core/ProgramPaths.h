@@ -29,6 +29,10 @@ QString ResourceDir();
 QString DataDir();
 // ResourceDir()/Example: the supplied picture categories of the watermark library.
 QString ExampleDir();
+// ResourceDir()/Complete.wav: the default completion sound.
+QString CompletionSoundPath();
+// ResourceDir()/Manual: the HTML manual (its start page is index.html).
+QString ManualDir();
 
 // Folder that stands for "beside the executable" for files the program writes: ProgramDir() when
 // portable, $XDG_DATA_HOME/Stampwise otherwise.

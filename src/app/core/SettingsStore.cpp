@@ -87,8 +87,7 @@ bool SettingsStore::SetOutputDIR(const QString& dir) const {
 }
 
 QString SettingsStore::SoundFile() const {
-  return ReadString(QStringLiteral("SoundFile"),
-                    ProgramPaths::ResourceDir() + QStringLiteral("/Complete.wav"));
+  return ReadString(QStringLiteral("SoundFile"), ProgramPaths::CompletionSoundPath());
 }
 bool SettingsStore::SetSoundFile(const QString& file) const {
   return WriteString(QStringLiteral("SoundFile"), file);

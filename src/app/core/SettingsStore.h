@@ -48,7 +48,7 @@ class SettingsStore {
   QString OutputDIR() const;
   bool SetOutputDIR(const QString& dir) const;
 
-  // Completion sound; default Complete.wav in ProgramPaths::ResourceDir().
+  // Completion sound; default ProgramPaths::CompletionSoundPath().
   QString SoundFile() const;
   bool SetSoundFile(const QString& file) const;
 
