@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg bc clang-format
+  qt6-svg-dev
 )
 
 missing=()
