@@ -13,6 +13,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg bc clang-format
   qt6-svg-dev
+  desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 missing=()
