@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "GifWriter.h"
 #include "layers/PictureReader.h"
@@ -165,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{3, 1, 2, 2, false}, RoundTripCase{17, 5, 255, 1, false},
                       RoundTripCase{64, 64, 2, 3, true}, RoundTripCase{101, 37, 16, 2, false},
                       RoundTripCase{2, 300, 40, 1, true}, RoundTripCase{318, 240, 200, 2, true},
-                      RoundTripCase{640, 2, 255, 1, false}, RoundTripCase{257, 129, 5, 4, true}));
+                      RoundTripCase{640, 2, 255, 1, false}, RoundTripCase{257, 129, 5, 4, true}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+      const RoundTripCase& c = info.param;
+      return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + std::to_string(c.colours) +
+             "colours_" + std::to_string(c.frames) + "frames" + (c.holes ? "_holes" : "");
+    });
 
 TEST(GifWriter, LoopingExtensionTellsHowOftenToPlay) {
   std::vector<GifFrame> frames = {{Pattern(8, 8, 4, 1, false), 10}, {Pattern(8, 8, 4, 2, false), 10}};
