@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -39,6 +40,13 @@ class InstalledCopy : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<TestDir>();
     prefix_ = QDir::cleanPath(dir_->path() + "/prefix");
+    // Each test runs in its own process; they take turns with the build tree's user folder.
+    QLockFile lock(QStringLiteral(SW_BUILD_DIR "/install-test.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(240000)) {
+      log_ = QStringLiteral("another install test holds ") + lock.fileName();
+      return;
+    }
     // A picture of the user's own in the build tree's user category must stay out of the install.
     userMarker_ = kBuildProgramDir + "/Example/User/install-test-marker.png";
     const bool hadUserDir = QFileInfo::exists(kBuildProgramDir + "/Example/User");
