@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
             "testsrc2=size=1280x720:rate=25:duration=%1[out0];"
             "sine=frequency=440:sample_rate=48000:duration=%1,aformat=channel_layouts=stereo[out1]")
             .arg(argv[3]);
-    if (enc.AddTask(graph, {QString(), " -f lavfi"}) < 0 ||
-        enc.SetOutput(0, argv[2], {argv[2], " -c:v libx264 -b:v 4000k -c:a aac -b:a 128k"}) < 0) {
+    TOutputOptions out;
+    out.FileName = argv[2];
+    out.Options = " -c:v libx264 -b:v 4000k -c:a aac -b:a 128k";
+    if (enc.AddTask(graph, {QString(), " -f lavfi"}) < 0 || enc.SetOutput(0, argv[2], out) < 0) {
       std::fprintf(stderr, "%s\n", qPrintable(enc.LastError()));
       return 2;
     }
