@@ -90,7 +90,7 @@ void RunApply(benchmark::State& state, const EffectSettings::Values& values, boo
   EffectSettings::FromValues(values).MakeCurrent();
   QImage frame = Picture().ToImage();
   for (auto _ : state) {
-    ApplyEffects(frame, 1);
+    ApplyEffects(frame, ShowIn::Frame);
     benchmark::DoNotOptimize(frame.bits());
   }
   if (texture && !FilmTextureLoaded()) state.SkipWithError("no film texture clip in Data/");

@@ -38,7 +38,7 @@ std::unique_ptr<TImageLayer> Logo() {
 void PaintLoop(benchmark::State& st, TLayer& layer) {
   QImage frame = HdFrame();
   for (auto _ : st) {
-    layer.Paint(frame, 1, 40000);
+    layer.Paint(frame, PaintMode::Final, 40000);
     benchmark::DoNotOptimize(frame.constBits());
   }
 }
@@ -83,8 +83,8 @@ void BM_ShapesEllipseAndArrow(benchmark::State& st) {
   arrow.State.LineWidth = 4;
   QImage frame = HdFrame();
   for (auto _ : st) {
-    ellipse.Paint(frame, 1, 40000);
-    arrow.Paint(frame, 1, 40000);
+    ellipse.Paint(frame, PaintMode::Final, 40000);
+    arrow.Paint(frame, PaintMode::Final, 40000);
     benchmark::DoNotOptimize(frame.constBits());
   }
 }

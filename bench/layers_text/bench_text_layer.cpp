@@ -32,7 +32,7 @@ void PaintFrames(benchmark::State& st, const QStringList& lines,
   frame.fill(QColor(30, 60, 90));
   int64_t t = 0;
   for (auto _ : st) {
-    layer.Paint(frame, 1, t);
+    layer.Paint(frame, PaintMode::Final, t);
     t += 40000;  // 25 frames per second
     if (moving) s.PosX += 0.013;
     benchmark::ClobberMemory();

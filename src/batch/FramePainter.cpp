@@ -4,8 +4,8 @@
 #include "layers/LayerList.h"
 
 void PaintOutputFrame(TLayerList& layers, QImage& frame, int64_t timeUs) {
-  layers.PaintAll(frame, 1, timeUs);
-  ApplyEffects(frame, 1);
+  layers.PaintAll(frame, PaintMode::Final, timeUs);
+  ApplyEffects(frame, ShowIn::Frame);
 }
 
 std::function<void(TVideoHookInfo&)> MakeVideoHook(TLayerList& layers) {

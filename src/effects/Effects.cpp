@@ -208,9 +208,9 @@ bool EffectsBusy() {
   return busyCount.load() > 0;
 }
 
-bool ApplyEffects(QImage& frame, int show, QImage* view) {
+bool ApplyEffects(QImage& frame, ShowIn show, QImage* view) {
   if (frame.isNull() || insideApply) return false;
-  if (show != 0 && frame.depth() != 32) return false;
+  if (show == ShowIn::Frame && frame.depth() != 32) return false;
   ApplyScope scope;
   LetPendingEventsRun();
 
@@ -236,7 +236,7 @@ bool ApplyEffects(QImage& frame, int show, QImage* view) {
   if (v(EffectKind::Noise) != 0) Noise(w, v(EffectKind::Noise), rng);
   if (v(EffectKind::OldFilm) != 0) Saturation(w, std::max(0, 255 - 25 * v(EffectKind::OldFilm)));
 
-  if (show != 0) {
+  if (show == ShowIn::Frame) {
     w.DrawTo(frame, 0, 0);
   } else if (view) {
     *view = w.ToImage();

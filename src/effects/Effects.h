@@ -57,14 +57,18 @@ void RebuildScratchLines(int count, int frameWidth);
 // A copy of the scratch lines, in list order.
 std::vector<TOLDLine> ScratchLines();
 
+// Where ApplyEffects shows its result (the show flag): back in the frame (the video hooks) or in a
+// separate view (the effect dialog's preview).
+enum class ShowIn : uint8_t { View = 0, Frame = 1 };
+
 // True while an ApplyEffects call is in progress on any thread; the player hook skips the effects
 // and the dialog's preview timer waits while it is set.
 bool EffectsBusy();
 
 // Applies the effects that are switched on to a frame, in the fixed order: old film (scratches,
 // texture), mirror, flip, brightness, contrast, saturation, mosaic, blur, sharpen, emboss, noise,
-// old-film colour loss. show != 0 writes the result back into frame (which must be 32-bit);
-// show == 0 leaves frame alone and puts the result into *view (a new RGB32 picture).
+// old-film colour loss. ShowIn::Frame writes the result back into frame (which must be 32-bit);
+// ShowIn::View leaves frame alone and puts the result into *view (a new RGB32 picture).
 // False when nothing was done: a null frame, a frame that cannot take the result, or a call made
 // from inside another ApplyEffects on the same thread (through the event loop).
-bool ApplyEffects(QImage& frame, int show, QImage* view = nullptr);
+bool ApplyEffects(QImage& frame, ShowIn show, QImage* view = nullptr);

@@ -63,7 +63,7 @@ double SizeFactor(int32_t p) {
 }  // namespace
 
 TImageLayer::TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha)
-    : TLayer(1), FileName(fileName), reader_(std::make_unique<TPictureReader>()) {
+    : TLayer(Kind::Picture), FileName(fileName), reader_(std::make_unique<TPictureReader>()) {
   readFromFile_ = LoadFrame(0);
   if (!readFromFile_) {
     Picture = picture;
@@ -116,7 +116,7 @@ bool TImageLayer::EvaluateKeys(int64_t timeUs) {
   return ::EvaluateKeys(State, Keys, timeUs);
 }
 
-void TImageLayer::Paint(QImage& frame, int, int64_t timeUs) {
+void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
   if (frame.isNull() || Picture.IsEmpty()) return;
   if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32) {
     frame.convertTo(QImage::Format_RGB32);

@@ -20,7 +20,7 @@ class TImageLayer : public TLayer {
   TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha);
   ~TImageLayer() override;
 
-  void Paint(QImage& frame, int final, int64_t timeUs) override;
+  void Paint(QImage& frame, PaintMode final, int64_t timeUs) override;
   void AddKey() override;
   void Dispose() override;
 

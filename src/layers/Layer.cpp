@@ -1,6 +1,6 @@
 #include "layers/Layer.h"
 
-void TLayer::Paint(QImage&, int, int64_t) {}
+void TLayer::Paint(QImage&, PaintMode, int64_t) {}
 
 void TLayer::AddKey() {}
 

@@ -35,6 +35,11 @@ struct TDrawRect {
 
 using TArrayOfFixedPoint = std::vector<TFixedPoint>;
 
+// What a Paint is for (the final flag): Final for the output (the encoder's and the player's video
+// hooks), Preview for an editor's preview, where a layer may add editing aids (a text layer's
+// scroll window frame, a shape's point handles).
+enum class PaintMode : uint8_t { Preview = 0, Final = 1 };
+
 // State block of a text layer, and of each of its keys. Positions are % of the frame size,
 // times are microseconds, Rotation is whole degrees (angle x turns, may exceed 360).
 // Members default to a new layer's values (the random part of PosX/PosY aside; see
@@ -140,9 +145,9 @@ class TLayer {
   TLayer(const TLayer&) = delete;
   TLayer& operator=(const TLayer&) = delete;
 
-  // Draw the layer into the 32-bit frame in place at presentation time timeUs. final is 1
-  // for output (encoder, player) and 0 for an editor preview, which may add editing aids.
-  virtual void Paint(QImage& frame, int final, int64_t timeUs);
+  // Draw the layer into the 32-bit frame in place at presentation time timeUs, for the output
+  // or for an editor's preview (PaintMode).
+  virtual void Paint(QImage& frame, PaintMode final, int64_t timeUs);
   // Append a copy of the state block to the keys (the caller sets KeyTime first and
   // re-sorts the keys afterwards).
   virtual void AddKey();
@@ -150,10 +155,12 @@ class TLayer {
   // destroyed by its owner; a disposed layer paints nothing.
   virtual void Dispose();
 
-  int32_t LayerKind = 0;  // 0 text, 1 picture, 2 shape
-  uint8_t Visible = 1;    // 0 = skipped by every caller of Paint
-  int64_t LastTime = 0;   // time of the latest Paint (text layer), microseconds
+  // The kind of layer (32 bits: 0 text, 1 picture, 2 shape), set by the subclass constructor.
+  enum class Kind : int32_t { Text = 0, Picture = 1, Shape = 2 };
+  Kind LayerKind = Kind::Text;
+  uint8_t Visible = 1;   // 0 = skipped by every caller of Paint
+  int64_t LastTime = 0;  // time of the latest Paint (text layer), microseconds
 
  protected:
-  explicit TLayer(int32_t kind) : LayerKind(kind) {}
+  explicit TLayer(Kind kind) : LayerKind(kind) {}
 };

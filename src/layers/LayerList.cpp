@@ -63,7 +63,7 @@ bool TLayerList::ToggleVisible(int i) {
   return true;
 }
 
-void TLayerList::PaintAll(QImage& frame, int final, int64_t timeUs) {
+void TLayerList::PaintAll(QImage& frame, PaintMode final, int64_t timeUs) {
   for (int i = Count() - 1; i >= 0; --i) {
     TLayer* l = layers_[static_cast<std::size_t>(i)].get();
     if (l->Visible) l->Paint(frame, final, timeUs);

@@ -40,7 +40,7 @@ class TLayerList {
   // Flips Visible of the layer at i. False when i is out of range.
   bool ToggleVisible(int i);
   // Paints every visible layer from the last index down to 0.
-  void PaintAll(QImage& frame, int final, int64_t timeUs);
+  void PaintAll(QImage& frame, PaintMode final, int64_t timeUs);
   // Disposes and removes every layer.
   void DisposeAll();
 

@@ -27,15 +27,16 @@ constexpr double kMaxPixel = 32767.0;
 // Percent positions far outside the frame are pointless and only risk overflow later.
 constexpr double kMaxPercent = 100000.0;
 
-const char* KindName(int32_t kind) {
+const char* KindName(TLayer::Kind kind) {
   switch (kind) {
-    case 0:
+    case TLayer::Kind::Text:
       return "text";
-    case 1:
+    case TLayer::Kind::Picture:
       return "picture";
-    default:
-      return "shape";
+    case TLayer::Kind::Shape:
+      break;
   }
+  return "shape";
 }
 
 // ---------------------------------------------------------------- writing

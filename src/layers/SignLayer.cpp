@@ -145,7 +145,7 @@ bool SegmentHit(QPointF a, QPointF b, double px, double py) {
   return dist <= 5;
 }
 
-TSignLayer::TSignLayer(int32_t shapeKind) : TLayer(2), ShapeKind(std::clamp(shapeKind, 0, 3)) {
+TSignLayer::TSignLayer(int32_t shapeKind) : TLayer(Kind::Shape), ShapeKind(std::clamp(shapeKind, 0, 3)) {
   State.Points = {TFixedPoint{0, 0}};
   State.LineColor = -1;
   DrawMode = 0;
@@ -194,7 +194,7 @@ bool TSignLayer::HitTest(double px, double py) const {
   return wrap && outline.size() >= 2 && SegmentHit(outline.back(), outline.front(), px, py);
 }
 
-void TSignLayer::Paint(QImage& frame, int final, int64_t timeUs) {
+void TSignLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   if (frame.isNull()) return;
   if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32) {
     frame.convertTo(QImage::Format_RGB32);
@@ -267,7 +267,7 @@ void TSignLayer::Paint(QImage& frame, int final, int64_t timeUs) {
     p.setPen(red);
     p.drawPolygon(border);
   }
-  if (ShowHandles && State.Rotation == 0 && final == 0) {
+  if (ShowHandles && State.Rotation == 0 && final == PaintMode::Preview) {
     p.setPen(QPen(QColor(0, 0, 0), 1));
     for (std::size_t i = 0; i < State.Points.size(); ++i) {
       const QPointF c = ToPixels(State.Points[i]);

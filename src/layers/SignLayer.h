@@ -17,7 +17,7 @@ class TSignLayer : public TLayer {
   explicit TSignLayer(int32_t shapeKind);
   ~TSignLayer() override;
 
-  void Paint(QImage& frame, int final, int64_t timeUs) override;
+  void Paint(QImage& frame, PaintMode final, int64_t timeUs) override;
   // Appends a copy of State; a turned polyline or curve stores its points turned back by
   // -Rotation about the first point, so keys hold unturned geometry.
   void AddKey() override;

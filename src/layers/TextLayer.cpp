@@ -4,7 +4,7 @@
 
 #include <QRandomGenerator>
 
-TTextLayer::TTextLayer(const QStringList& lines) : TLayer(0), Lines(lines) {}
+TTextLayer::TTextLayer(const QStringList& lines) : TLayer(Kind::Text), Lines(lines) {}
 
 TTextLayer::~TTextLayer() = default;
 

@@ -19,7 +19,7 @@ class TTextLayer : public TLayer {
   ~TTextLayer() override;
 
   // Evaluates the keys for timeUs and draws the text (see TextLayerPaint.cpp).
-  void Paint(QImage& frame, int final, int64_t timeUs) override;
+  void Paint(QImage& frame, PaintMode final, int64_t timeUs) override;
   // Appends a copy of State (with its own FontName) and points LastKey at it.
   void AddKey() override;
   void Dispose() override;

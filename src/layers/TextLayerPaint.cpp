@@ -367,10 +367,10 @@ void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
   }
 }
 
-void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, const Layout& L, double x0,
-                 double y0);
+void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L,
+                 double x0, double y0);
 
-void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, const Layout& L) {
+void PaintGeneral(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L) {
   TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
   const QRgb G = ColorToArgb(s.TextColor, s.Opacity);
@@ -472,8 +472,8 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r,
   }
 }
 
-void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, const Layout& L, double x0,
-                 double y0) {
+void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L,
+                 double x0, double y0) {
   TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
   const auto& Keys = layer.Keys;
@@ -518,7 +518,7 @@ void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, 
   QImage colour = Plane(vw, vh, ColorToArgb(s.TextColor, 255));
   QImage mask = Plane(vw, vh, 0xFF000000);
 
-  if (final == 0) {
+  if (final == PaintMode::Preview) {
     // Editing aid: the window's border, dashed white and black on the picture, solid on the mask.
     QPainter p(&colour);
     p.translate(-ox, -oy);
@@ -635,7 +635,7 @@ void PaintScroll(TTextLayer& layer, QImage& frame, int final, TTextRenderer& r, 
 
 }  // namespace
 
-void TTextLayer::Paint(QImage& frame, int final, int64_t timeUs) {
+void TTextLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   if (frame.isNull() || frame.width() < 1 || frame.height() < 1) return;
   if (frame.depth() != 32) {
     // Paint on a 32-bit copy of frames in other formats and hand the result back in theirs.

@@ -7,8 +7,8 @@
 #include "layers/LayerList.h"
 
 void PaintPreviewFrame(TLayerList& layers, QImage& frame, int64_t timeUs) {
-  layers.PaintAll(frame, 1, timeUs);
-  if (!EffectsBusy()) ApplyEffects(frame, 1);
+  layers.PaintAll(frame, PaintMode::Final, timeUs);
+  if (!EffectsBusy()) ApplyEffects(frame, ShowIn::Frame);
 }
 
 PlayerController::PlayerController(TFFPlayer& player, TLayerList* layers, QObject* parent)

@@ -59,7 +59,7 @@ TEST_F(ApplyEffectsTest, AllSettingsZeroLeaveTheFrameAlone) {
   EXPECT_TRUE(EffectsAllZero());
   const QImage original = RandomFrame(37, 21, 3);
   QImage frame = original;
-  ASSERT_TRUE(ApplyEffects(frame, 1));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
   EXPECT_EQ(frame, original);
   EXPECT_EQ(ScratchLines().size(), 0u);
 }
@@ -96,7 +96,7 @@ TEST_F(ApplyEffectsTest, FiltersRunInTheirFixedOrder) {
   };
   QImage frame = src.ToImage();
   EffectRng().Seed(7);
-  ASSERT_TRUE(ApplyEffects(frame, 1));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
   const TFastBMP got(frame);
   EXPECT_EQ(FirstDifference(got, pipeline(false, false)), "");
   // The order is visible in the result: either swap gives another picture.
@@ -109,24 +109,24 @@ TEST_F(ApplyEffectsTest, PreviewModeLeavesTheFrameAndFillsTheView) {
   EffMirror = 1;
   const QImage original = RandomFrame(16, 9, 4);
   QImage frame = original, view, shown = original;
-  ASSERT_TRUE(ApplyEffects(frame, 0, &view));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::View, &view));
   EXPECT_EQ(frame, original);
-  ASSERT_TRUE(ApplyEffects(shown, 1));
+  ASSERT_TRUE(ApplyEffects(shown, ShowIn::Frame));
   EXPECT_EQ(view, shown);
   EXPECT_NE(view, original);
-  EXPECT_TRUE(ApplyEffects(frame, 0));  // no view: nothing to draw into, still fine
+  EXPECT_TRUE(ApplyEffects(frame, ShowIn::View));  // no view: nothing to draw into, still fine
 }
 
 TEST_F(ApplyEffectsTest, SaturationExtremes) {
   const QImage src = RandomFrame(20, 10, 5);
   EffSaturation = -255;
   QImage grey = src;
-  ASSERT_TRUE(ApplyEffects(grey, 1));
+  ASSERT_TRUE(ApplyEffects(grey, ShowIn::Frame));
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(ChannelSpread(grey, x, y), 0) << x << "," << y;
   EffSaturation = 255;
   QImage strong = src;
-  ASSERT_TRUE(ApplyEffects(strong, 1));
+  ASSERT_TRUE(ApplyEffects(strong, ShowIn::Frame));
   long spreadIn = 0, spreadOut = 0;
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) {
@@ -138,13 +138,13 @@ TEST_F(ApplyEffectsTest, SaturationExtremes) {
 
 TEST_F(ApplyEffectsTest, BadFramesAreRefused) {
   QImage null;
-  EXPECT_FALSE(ApplyEffects(null, 1));
+  EXPECT_FALSE(ApplyEffects(null, ShowIn::Frame));
   QImage eightBit(8, 8, QImage::Format_Grayscale8);
   eightBit.fill(100);
   EffBrightness = 50;
-  EXPECT_FALSE(ApplyEffects(eightBit, 1)) << "the result cannot be written back into 8 bits";
+  EXPECT_FALSE(ApplyEffects(eightBit, ShowIn::Frame)) << "the result cannot be written back into 8 bits";
   QImage view;
-  EXPECT_TRUE(ApplyEffects(eightBit, 0, &view));
+  EXPECT_TRUE(ApplyEffects(eightBit, ShowIn::View, &view));
   EXPECT_EQ(view.size(), eightBit.size());
 }
 
@@ -154,7 +154,7 @@ TEST_F(ApplyEffectsTest, OldFilmGivesOneLinePerStepAndNearGreyColour) {
   QImage frame = RandomFrame(64, 48, 6);
   for (int i = 0; i < 120; ++i) {  // longer than any line lives: finished lines are replaced
     frame = RandomFrame(64, 48, 6 + i);
-    ASSERT_TRUE(ApplyEffects(frame, 1));
+    ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
     ASSERT_EQ(ScratchLines().size(), 10u) << "frame " << i;
   }
   for (const TOLDLine& l : ScratchLines()) EXPECT_FALSE(l.Finished);
@@ -164,7 +164,7 @@ TEST_F(ApplyEffectsTest, OldFilmGivesOneLinePerStepAndNearGreyColour) {
     for (int x = 0; x < 64; ++x) ASSERT_LE(ChannelSpread(frame, x, y), 4) << x << "," << y;
 
   EffOldFilm = 3;  // set without the dialog (project file): the list follows on the next frame
-  ASSERT_TRUE(ApplyEffects(frame, 1));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
   EXPECT_EQ(ScratchLines().size(), 3u);
 }
 
@@ -184,15 +184,15 @@ TEST_F(ApplyEffectsTest, TextureClipAdvancesTwoFramesPerFrameAndLoops) {
   const int lastInRun = frames / 2;  // calls before the end is reached
   for (int k = 1; k <= lastInRun; ++k) {
     QImage f = src;
-    ASSERT_TRUE(ApplyEffects(f, 1));
+    ASSERT_TRUE(ApplyEffects(f, ShowIn::Frame));
     ASSERT_EQ(FilmTextureTime(), times[static_cast<size_t>(2 * k - 1)]) << "call " << k;
   }
   QImage f = src;
-  ASSERT_TRUE(ApplyEffects(f, 1));
+  ASSERT_TRUE(ApplyEffects(f, ShowIn::Frame));
   EXPECT_EQ(FilmTextureTime(), times[0]) << "looped to the start";
 
   RewindFilmTexture();
-  ASSERT_TRUE(ApplyEffects(f, 1));
+  ASSERT_TRUE(ApplyEffects(f, ShowIn::Frame));
   EXPECT_EQ(FilmTextureTime(), times[1]) << "rewound: frame 0 is skipped, frame 1 shown";
 }
 
@@ -204,7 +204,7 @@ TEST_F(ApplyEffectsTest, OldFilmWithoutTextureKeepsScratchesAndColourLoss) {
   EffOldFilm = 3;
   QImage frame(64, 48, QImage::Format_RGB32);
   frame.fill(Qt::white);
-  ASSERT_TRUE(ApplyEffects(frame, 1));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
   EXPECT_EQ(FilmTextureTime(), -1);
   const auto lines = ScratchLines();
   ASSERT_EQ(lines.size(), 3u);
@@ -247,11 +247,11 @@ TEST_F(ApplyEffectsTest, MessagesRunOnlyOnTheMainThreadAndNeverReenter) {
       [&] {
         ran = true;
         sawBusy = EffectsBusy();
-        nested = ApplyEffects(other, 1);
+        nested = ApplyEffects(other, ShowIn::Frame);
       },
       Qt::QueuedConnection);
   EXPECT_FALSE(EffectsBusy());
-  ASSERT_TRUE(ApplyEffects(frame, 1));
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
   EXPECT_TRUE(ran) << "pending events run on the main thread";
   EXPECT_TRUE(sawBusy);
   EXPECT_FALSE(nested) << "a call from inside the event pump is refused";
@@ -261,7 +261,7 @@ TEST_F(ApplyEffectsTest, MessagesRunOnlyOnTheMainThreadAndNeverReenter) {
   QMetaObject::invokeMethod(
       &app, [&] { ran = true; }, Qt::QueuedConnection);
   bool workerResult = false;
-  std::thread worker([&] { workerResult = ApplyEffects(frame, 1); });
+  std::thread worker([&] { workerResult = ApplyEffects(frame, ShowIn::Frame); });
   worker.join();
   EXPECT_TRUE(workerResult);
   EXPECT_FALSE(ran) << "a worker thread never pumps the main thread's events";
@@ -277,7 +277,7 @@ TEST_F(ApplyEffectsTest, TwoThreadsTakeTurns) {
   auto work = [&](uint64_t seed) {
     for (int i = 0; i < 30; ++i) {
       QImage f = RandomFrame(40, 30, seed + i);
-      if (!ApplyEffects(f, 1)) ++failures;
+      if (!ApplyEffects(f, ShowIn::Frame)) ++failures;
     }
   };
   std::thread a(work, 100), b(work, 200);

@@ -51,7 +51,7 @@ TEST(ImageLayerPaint, OpacityAndMaskSetTheMix) {
     auto layer = PictureAt(Solid(4, 2, 50, 100, 200), c.mask, 25, 25);
     layer->State.Opacity = c.opacity;
     QImage f = Frame(16, 8, qRgb(0, 0, 0));
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(qRed(f.pixel(4, 2)), c.expectRed) << c.opacity << "/" << c.mask;
     EXPECT_EQ(qRed(f.pixel(7, 3)), c.expectRed) << c.opacity << "/" << c.mask;
     // Everything outside the 4 x 2 block at (4, 2) stays black.
@@ -71,7 +71,7 @@ TEST(ImageLayerPaint, EachBlendModeMixesSourceAndVideo) {
     auto layer = PictureAt(Solid(2, 2, 200, 200, 200), 255, 0, 0);
     layer->State.BlendMode = mode;
     QImage f = Frame(4, 4, qRgb(100, 100, 100));
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(qGreen(f.pixel(1, 1)), expect[static_cast<std::size_t>(mode)]) << kBlendModeNames[mode];
     EXPECT_EQ(qGreen(f.pixel(3, 3)), 100) << kBlendModeNames[mode];
   }
@@ -86,7 +86,7 @@ TEST(ImageLayerPaint, NeutralLogosLeaveTheVideoAlone) {
     const QImage before = f;
     auto layer = PictureAt(Solid(64, 4, grey, grey, grey), 255, 0, 0);
     layer->State.BlendMode = mode;
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(f, before) << kBlendModeNames[mode];
   }
 }
@@ -106,7 +106,7 @@ TEST(ImageLayerPaint, SizeCurveSquaresAboveOneHundred) {
     layer->State.WidthPct = c.widthPct;
     layer->State.HeightPct = c.heightPct;
     QImage f = Frame(100, 50, qRgb(0, 0, 0));
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(layer->State.DrawWidth, c.expectW) << c.widthPct;
     EXPECT_EQ(layer->State.DrawHeight, c.expectH) << c.heightPct;
     EXPECT_EQ(qRed(f.pixel(c.expectW - 1, c.expectH - 1)), 254) << c.widthPct;
@@ -121,7 +121,7 @@ TEST(ImageLayerPaint, AutoSizeFollowsTheFrameWidth) {
     layer->State.SizeRatio = 0.25;
     layer->State.WidthPct = 300;  // ignored with AutoSize
     QImage f = Frame(fw, 200, qRgb(0, 0, 0));
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(layer->State.DrawWidth, fw / 4);
     EXPECT_EQ(layer->State.DrawHeight, fw / 8);
   }
@@ -152,7 +152,7 @@ TEST(ImageLayerPaint, TheResizedPictureIsKeptAndItsSizeBounded) {
     layer->State.HeightPct = c.heightPct;
     for (int frame = 0; frame < 3; ++frame) {
       QImage f = Frame(100, 60, qRgb(0, 0, 0));
-      layer->Paint(f, 1, frame * 40000);
+      layer->Paint(f, PaintMode::Final, frame * 40000);
       EXPECT_EQ(qRed(f.pixel(10, 5)), 254);
     }
     EXPECT_EQ(layer->ResizeCount(), 1);
@@ -163,7 +163,7 @@ TEST(ImageLayerPaint, TheResizedPictureIsKeptAndItsSizeBounded) {
     // A new picture is resized again, and drawn.
     layer->Picture.Fill(0, 255, 0);
     QImage g = Frame(100, 60, qRgb(0, 0, 0));
-    layer->Paint(g, 1, 0);
+    layer->Paint(g, PaintMode::Final, 0);
     EXPECT_EQ(layer->ResizeCount(), 2);
     EXPECT_EQ(qGreen(g.pixel(10, 5)), 254);
   }
@@ -173,7 +173,7 @@ TEST(ImageLayerPaint, TheResizedPictureIsKeptAndItsSizeBounded) {
   layer->State.SizeRatio = 0.5;
   for (int fw : {100, 100, 200, 200}) {
     QImage f = Frame(fw, 60, qRgb(0, 0, 0));
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
   }
   EXPECT_EQ(layer->ResizeCount(), 2);
   EXPECT_EQ(layer->State.DrawWidth, 100);
@@ -184,7 +184,7 @@ TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
   layer->State.TileMode = 1;
   layer->State.TileGap = 2;
   QImage f = Frame(20, 10, qRgb(0, 0, 0));
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   // Canvas side round(sqrt(500)) = 22, centred: frame (x, y) is canvas (x + 1, y + 6).
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 20; ++x) {
@@ -198,17 +198,17 @@ TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
   layer->State.TileGap = 0;
   layer->Picture.Fill(255, 0, 0);
   QImage h = Frame(20, 10, qRgb(0, 0, 0));
-  layer->Paint(h, 1, 0);
+  layer->Paint(h, PaintMode::Final, 0);
   for (QPoint p : {QPoint(0, 0), QPoint(5, 4), QPoint(19, 9)}) EXPECT_EQ(h.pixel(p) & 0xFFFFFF, 0x0000FEu);
   layer->State.BlendMode = 8;  // "Difference" of blue over black is blue, through a scratch copy
   QImage k = Frame(20, 10, qRgb(0, 0, 0));
-  layer->Paint(k, 1, 0);
-  layer->Paint(k, 1, 0);
+  layer->Paint(k, PaintMode::Final, 0);
+  layer->Paint(k, PaintMode::Final, 0);
   EXPECT_EQ(k.pixel(3, 3) & 0xFFFFFF, 0x000001u) << "|255 - 254| over 254 blends to 1";
 
   layer->State.Opacity = 0;
   QImage g = Frame(20, 10, qRgb(0, 0, 0));
-  layer->Paint(g, 1, 0);
+  layer->Paint(g, PaintMode::Final, 0);
   EXPECT_EQ(g, Frame(20, 10, qRgb(0, 0, 0))) << "opacity 0 draws nothing, also when tiled";
 }
 
@@ -248,7 +248,7 @@ TEST(ImageLayerPaint, TurnedTilesMatchTheFilledCanvasTurned) {
       for (int y = 0; y < c.fh; ++y)
         for (int x = 0; x < c.fw; ++x) got.setPixel(x, y, qRgb(x * 3, y * 5, (x * y) & 0xFF));
       QImage want = got;
-      layer->Paint(got, 1, 0);
+      layer->Paint(got, PaintMode::Final, 0);
 
       const int side = static_cast<int>(std::lround(std::sqrt(double(c.fw) * c.fw + double(c.fh) * c.fh)));
       TFastBMP canvas(side, side), maskCanvas(side, side), dst(want);
@@ -267,7 +267,7 @@ TEST(ImageLayerPaint, RotatedPictureTurnsAboutItsCentre) {
   auto layer = PictureAt(Solid(40, 20, 0, 0, 255), 255, 100.0 / 3, 25);  // top-left (100, 50)
   layer->State.Rotation = 90;
   QImage f = Frame(300, 200, qRgb(0, 0, 0));
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   EXPECT_EQ(layer->State.DrawRect, (TDrawRect{110, 40, 130, 80}));
   EXPECT_GT(qRed(f.pixel(120, 60)), 200);  // centre
   EXPECT_GT(qRed(f.pixel(125, 44)), 200);  // inside the turned box only
@@ -288,10 +288,10 @@ TEST(ImageLayerPaint, FullTurnMatchesUnturnedAlsoAtTheFrameEdge) {
   QImage plain = Frame(64, 48, qRgb(10, 20, 30));
   QImage turned = plain;
   auto a = PictureAt(pic, 180, -12.5, -12.5);
-  a->Paint(plain, 1, 0);
+  a->Paint(plain, PaintMode::Final, 0);
   auto b = PictureAt(pic, 180, -12.5, -12.5);
   b->State.Rotation = 360;
-  b->Paint(turned, 1, 0);
+  b->Paint(turned, PaintMode::Final, 0);
   EXPECT_EQ(plain, turned);
   EXPECT_NE(plain, Frame(64, 48, qRgb(10, 20, 30)));
 }
@@ -299,7 +299,7 @@ TEST(ImageLayerPaint, FullTurnMatchesUnturnedAlsoAtTheFrameEdge) {
 TEST(ImageLayerPaint, WiderThanTheFrameIsClipped) {
   auto layer = PictureAt(Solid(50, 4, 0, 0, 255), 255, 50, 0);
   QImage f = Frame(20, 8, qRgb(0, 0, 0));
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   EXPECT_EQ(qRed(f.pixel(19, 0)), 254);
   EXPECT_EQ(qRed(f.pixel(9, 0)), 0);
   EXPECT_EQ(layer->State.DrawRect, (TDrawRect{10, 0, 60, 4}));
@@ -308,15 +308,15 @@ TEST(ImageLayerPaint, WiderThanTheFrameIsClipped) {
 TEST(ImageLayerPaint, TimeRulesWithAndWithoutKeys) {
   auto layer = PictureAt(Solid(2, 2, 0, 0, 255), 255, 0, 0);
   QImage f = Frame(4, 4, qRgb(0, 0, 0));
-  layer->Paint(f, 1, -1);
+  layer->Paint(f, PaintMode::Final, -1);
   EXPECT_EQ(qRed(f.pixel(0, 0)), 0) << "no keys: nothing at negative times";
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   EXPECT_EQ(qRed(f.pixel(0, 0)), 254);
 
   layer->State.KeyTime = kSec;
   layer->AddKey();
   QImage g = Frame(4, 4, qRgb(0, 0, 0));
-  layer->Paint(g, 1, kSec / 2);
+  layer->Paint(g, PaintMode::Final, kSec / 2);
   EXPECT_EQ(qRed(g.pixel(0, 0)), 0) << "keys: nothing before the first key";
 }
 
@@ -362,7 +362,7 @@ TEST(ImageLayerGif, FrameChoiceFollowsTheFirstKey) {
     layer.AddKey();
     for (const Step& s : keepLoop ? std::span<const Step>(loop) : std::span<const Step>(once)) {
       QImage f = Frame(16, 16, qRgb(0, 0, 0));
-      layer.Paint(f, 1, 2 * kSec + s.afterKeyUs);
+      layer.Paint(f, PaintMode::Final, 2 * kSec + s.afterKeyUs);
       EXPECT_EQ(ShownFrame(layer), s.expect) << keepLoop << " at " << s.afterKeyUs;
       EXPECT_EQ(layer.FrameIndex, s.expect) << keepLoop << " at " << s.afterKeyUs;
       const QRgb shown = f.pixel(9, 9);

@@ -15,8 +15,8 @@ namespace {
 // Records the order of Paint and Dispose calls in a shared log.
 class TRecordingLayer : public TLayer {
  public:
-  TRecordingLayer(char name, std::string* log) : TLayer(0), name_(name), log_(log) {}
-  void Paint(QImage&, int, int64_t) override { log_->push_back(name_); }
+  TRecordingLayer(char name, std::string* log) : TLayer(Kind::Text), name_(name), log_(log) {}
+  void Paint(QImage&, PaintMode, int64_t) override { log_->push_back(name_); }
   void Dispose() override { log_->push_back(static_cast<char>(name_ - 'a' + 'A')); }
 
  private:
@@ -36,7 +36,7 @@ TLayerList ListOf(const char* names, std::string* log) {
 std::string PaintOrder(TLayerList& list, std::string* log) {
   log->clear();
   QImage frame(4, 4, QImage::Format_RGB32);
-  list.PaintAll(frame, 1, 0);
+  list.PaintAll(frame, PaintMode::Final, 0);
   return *log;
 }
 
@@ -118,16 +118,16 @@ TEST(LayerList, FrontLayerCoversTheOthers) {
   }
   QImage frame(20, 20, QImage::Format_RGB32);
   frame.fill(qRgb(0, 0, 0));
-  list.PaintAll(frame, 1, 0);
+  list.PaintAll(frame, PaintMode::Final, 0);
   EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);  // red went in last, at index 0
   EXPECT_TRUE(list.MoveDown(0));
-  list.PaintAll(frame, 1, 0);
+  list.PaintAll(frame, PaintMode::Final, 0);
   EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0xFFFF00u);
 }
 
 TEST(LayerKinds, ConstructorsSetKindVisibilityAndEmptyKeys) {
   TTextLayer text(QStringList{"one", "two"});
-  EXPECT_EQ(text.LayerKind, 0);
+  EXPECT_EQ(text.LayerKind, TLayer::Kind::Text);
   EXPECT_EQ(text.Visible, 1);
   EXPECT_EQ(text.LastTime, 0);
   EXPECT_EQ(text.Lines, (QStringList{"one", "two"}));
@@ -138,7 +138,7 @@ TEST(LayerKinds, ConstructorsSetKindVisibilityAndEmptyKeys) {
   EXPECT_EQ(text.State.ArcEnd, -179);
 
   TImageLayer picture(DefaultPicture(), QString(), DefaultPictureMask());
-  EXPECT_EQ(picture.LayerKind, 1);
+  EXPECT_EQ(picture.LayerKind, TLayer::Kind::Picture);
   EXPECT_EQ(picture.KeepLoop, 1);
   EXPECT_EQ(picture.FrameIndex, 0);
   EXPECT_EQ(picture.Animated, 0);

@@ -534,7 +534,7 @@ TEST(PictureFormats, PictureLayerPaintsAPsdLogo) {
   layer.State.PosY = 20;  // 6 of 30
   QImage frame(40, 30, QImage::Format_RGB32);
   frame.fill(qRgb(0, 0, 0));
-  layer.Paint(frame, 1, 0);
+  layer.Paint(frame, PaintMode::Final, 0);
   // Over black at full opacity: floor(mask * picture / 256) per channel.
   for (const Block& b : kBlocks) {
     const QRgb px = frame.pixel(10 + b.x, 6 + b.y);

@@ -27,7 +27,7 @@ std::unique_ptr<TSignLayer> Shape(int32_t kind, std::initializer_list<std::pair<
 
 TEST(SignLayer, ConstructorDefaults) {
   TSignLayer layer(kShapeEllipse);
-  EXPECT_EQ(layer.LayerKind, 2);
+  EXPECT_EQ(layer.LayerKind, TLayer::Kind::Shape);
   EXPECT_EQ(layer.ShapeKind, kShapeEllipse);
   ASSERT_EQ(layer.State.Points.size(), 1u);
   EXPECT_EQ(layer.State.Points[0].X, 0);
@@ -55,7 +55,7 @@ TEST(SignLayerPaint, FillsInsideAndNothingOutside) {
     layer->State.ClosePath = c.closePath;
     layer->State.LineWidth = 2;
     QImage f = Black();
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(f.pixel(60, 45) & 0xFFFFFF, c.filled ? 0xFFFF00u : 0u) << c.kind;
     EXPECT_EQ(f.pixel(110, 45) & 0xFFFFFF, 0u) << c.kind;
     EXPECT_EQ(f.pixel(5, 5) & 0xFFFFFF, 0u) << c.kind;
@@ -69,13 +69,13 @@ TEST(SignLayerPaint, OpacityAppliesToLineAndFill) {
   layer->State.Fill = 1;
   layer->State.Opacity = 128;
   QImage f = Black();
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   EXPECT_NEAR(qRed(f.pixel(60, 45)), 128, 1);
   EXPECT_NEAR(qGreen(f.pixel(60, 45)), 128, 1);
 
   layer->State.Opacity = 0;
   QImage g = Black();
-  layer->Paint(g, 1, 0);
+  layer->Paint(g, PaintMode::Final, 0);
   EXPECT_EQ(g, Black());
 }
 
@@ -87,8 +87,8 @@ TEST(SignLayerPaint, ClosedPolylineNeverShowsAnArrow) {
   auto without = Shape(kShapePolyline, {{20, 20}, {100, 20}, {60, 70}});
   without->State.ClosePath = 1;
   QImage a = Black(), b = Black();
-  with->Paint(a, 1, 0);
-  without->Paint(b, 1, 0);
+  with->Paint(a, PaintMode::Final, 0);
+  without->Paint(b, PaintMode::Final, 0);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, Black());
 }
@@ -96,12 +96,12 @@ TEST(SignLayerPaint, ClosedPolylineNeverShowsAnArrow) {
 TEST(SignLayerPaint, ArrowHeadSitsAtTheLastPointAndIsCappedAtFifty) {
   auto plain = Shape(kShapePolyline, {{10, 45}, {60, 45}, {100, 45}});
   QImage p = Black();
-  plain->Paint(p, 1, 0);
+  plain->Paint(p, PaintMode::Final, 0);
   auto arrow = Shape(kShapePolyline, {{10, 45}, {60, 45}, {100, 45}});
   arrow->State.Arrow = 1;
   arrow->State.ArrowSize = 8;
   QImage a = Black();
-  arrow->Paint(a, 1, 0);
+  arrow->Paint(a, PaintMode::Final, 0);
   // The head widens the line just before the tip, and nowhere near the start.
   EXPECT_EQ(qRed(p.pixel(92, 41)), 0);
   EXPECT_GT(qRed(a.pixel(92, 41)), 100);
@@ -111,11 +111,11 @@ TEST(SignLayerPaint, ArrowHeadSitsAtTheLastPointAndIsCappedAtFifty) {
   auto huge = Shape(kShapePolyline, {{20, 150}, {300, 150}});
   huge->State.Arrow = 1;
   huge->State.ArrowSize = 200;
-  huge->Paint(big, 1, 0);
+  huge->Paint(big, PaintMode::Final, 0);
   auto fifty = Shape(kShapePolyline, {{20, 150}, {300, 150}});
   fifty->State.Arrow = 1;
   fifty->State.ArrowSize = 50;
-  fifty->Paint(capped, 1, 0);
+  fifty->Paint(capped, PaintMode::Final, 0);
   EXPECT_EQ(big, capped);
 }
 
@@ -124,7 +124,7 @@ TEST(SignLayerPaint, TurnedRectangleKeepsItsCorners) {
   layer->State.Fill = 1;
   layer->State.Rotation = 90;
   QImage f = Black();
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   // Turned about its centre (60, 45): now 20 wide and 40 tall.
   EXPECT_EQ(f.pixel(60, 30) & 0xFFFFFF, 0xFFFF00u);
   EXPECT_EQ(f.pixel(45, 45) & 0xFFFFFF, 0u);
@@ -137,12 +137,12 @@ TEST(SignLayerPaint, KeylessPolylineTurnsItsPointsOnce) {
   auto layer = Shape(kShapePolyline, {{10, 10}, {50, 10}});
   layer->State.Rotation = 30;
   QImage f = Black();
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   const TFixedPoint once = RotatePoint(MakeFixedPoint(50, 10), MakeFixedPoint(10, 10), DegToRad(30));
   EXPECT_EQ(layer->State.Points[1].X, once.X);
   EXPECT_EQ(layer->State.Points[1].Y, once.Y);
   EXPECT_EQ(layer->State.AppliedRotation, 30);
-  layer->Paint(f, 1, 0);
+  layer->Paint(f, PaintMode::Final, 0);
   EXPECT_EQ(layer->State.Points[1].X, once.X) << "the second paint turns by 0";
   EXPECT_LT(layer->State.Points[1].Y, MakeFixedPoint(0, 10).Y) << "counter-clockwise on screen";
 }
@@ -156,26 +156,29 @@ TEST(SignLayerPaint, KeyedPolylineTurnsTheInterpolatedPoints) {
     layer->Keys.back()->Rotation = r;
   }
   QImage f = Black();
-  layer->Paint(f, 1, 1000000);
+  layer->Paint(f, PaintMode::Final, 1000000);
   EXPECT_EQ(layer->State.Rotation, 90);
   EXPECT_NEAR(FromFixed(layer->State.Points[1].X), 10, 1e-4);
   EXPECT_NEAR(FromFixed(layer->State.Points[1].Y), -30, 1e-4);
   // Deleting every key leaves the points turned; the next paint must not turn them again.
   layer->Keys.clear();
   layer->LastKey = nullptr;
-  layer->Paint(f, 1, 1000000);
+  layer->Paint(f, PaintMode::Final, 1000000);
   EXPECT_NEAR(FromFixed(layer->State.Points[1].Y), -30, 1e-4);
 }
 
 struct HandleCase {
   uint8_t show;
-  int final;
+  PaintMode final;
   int64_t rotation;
   bool drawn;
 };
 
 TEST(SignLayerPaint, HandlesOnlyInEditorPreviewAndUnturned) {
-  const HandleCase cases[] = {{1, 0, 0, true}, {1, 1, 0, false}, {1, 0, 30, false}, {0, 0, 0, false}};
+  const HandleCase cases[] = {{1, PaintMode::Preview, 0, true},
+                              {1, PaintMode::Final, 0, false},
+                              {1, PaintMode::Preview, 30, false},
+                              {0, PaintMode::Preview, 0, false}};
   for (const auto& c : cases) {
     auto layer = Shape(kShapeRectangle, {{30, 30}, {90, 60}});
     layer->State.Rotation = c.rotation;
@@ -184,13 +187,15 @@ TEST(SignLayerPaint, HandlesOnlyInEditorPreviewAndUnturned) {
     QImage f = Black();
     layer->Paint(f, c.final, 0);
     // Half side round(120/320) + 7 = 7: white square around P0, red around P1.
-    EXPECT_EQ(f.pixel(25, 25) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u) << int(c.show) << c.final << c.rotation;
-    EXPECT_EQ(f.pixel(95, 65) & 0xFFFFFF, c.drawn ? 0xFF0000u : 0u) << int(c.show) << c.final << c.rotation;
+    EXPECT_EQ(f.pixel(25, 25) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u)
+        << int(c.show) << int(c.final) << c.rotation;
+    EXPECT_EQ(f.pixel(95, 65) & 0xFFFFFF, c.drawn ? 0xFF0000u : 0u)
+        << int(c.show) << int(c.final) << c.rotation;
   }
 }
 
 TEST(SignLayerPaint, DrawModeBorderIsRedAndBlackInEveryMode) {
-  for (int final : {0, 1}) {
+  for (PaintMode final : {PaintMode::Preview, PaintMode::Final}) {
     auto layer = Shape(kShapePolyline, {{60, 45}});
     layer->DrawMode = 1;
     QImage f = Black();
@@ -202,8 +207,8 @@ TEST(SignLayerPaint, DrawModeBorderIsRedAndBlackInEveryMode) {
       red += p == 0xFF0000u;
       black += p == 0u;
     }
-    EXPECT_GT(red, 40) << final;
-    EXPECT_GT(black, 30) << final;
+    EXPECT_GT(red, 40) << int(final);
+    EXPECT_GT(black, 30) << int(final);
     EXPECT_EQ(f.pixel(60, 45) & 0xFFFFFF, 0x0000FFu);
   }
 }
@@ -288,7 +293,7 @@ TEST(SignLayerPaint, ShortShapesDrawNothing) {
     auto layer = kind == kShapeCurve ? Shape(kind, {{10, 10}, {80, 80}}) : Shape(kind, {{10, 10}});
     layer->State.Fill = 1;
     QImage f = Black();
-    layer->Paint(f, 1, 0);
+    layer->Paint(f, PaintMode::Final, 0);
     EXPECT_EQ(f, Black()) << kind;
   }
 }

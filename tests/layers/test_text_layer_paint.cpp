@@ -69,7 +69,8 @@ struct Painted {
 };
 
 Painted PaintLayer(const QStringList& lines, const std::function<void(TTextLayer&)>& setup, int w = 640,
-                   int h = 360, int64_t timeUs = 0, int final = 1, QColor bg = Qt::black) {
+                   int h = 360, int64_t timeUs = 0, PaintMode final = PaintMode::Final,
+                   QColor bg = Qt::black) {
   TTextLayer layer(lines);
   layer.State.FontName = "Arial";
   layer.State.FontSize = 40;
@@ -442,7 +443,7 @@ TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
 }
 
 TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
-  auto paint = [](int final) {
+  auto paint = [](PaintMode final) {
     return PaintLayer(
         {"Bordered"},
         [](TTextLayer& l) {
@@ -451,7 +452,7 @@ TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
         },
         640, 360, 0, final, QColor(128, 128, 128));
   };
-  const Painted output = paint(1), editor = paint(0);
+  const Painted output = paint(PaintMode::Final), editor = paint(PaintMode::Preview);
   EXPECT_EQ(output.after, output.before);
   const QRect border = ChangedBox(editor.after, editor.before);
   const TDrawRect& r = editor.state.DrawRect;
@@ -481,7 +482,7 @@ std::vector<double> BorderStrength(int dir, bool fades) {
         l.State.FadeEnd = fades;
         l.State.PosY = 40;
       },
-      640, 600, 0, 0, QColor(128, 128, 128));
+      640, 600, 0, PaintMode::Preview, QColor(128, 128, 128));
   const TDrawRect& r = p.state.DrawRect;
   const QRect border(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
   std::vector<double> strength;
@@ -617,7 +618,7 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
     QImage frames[4];
     for (QImage& f : frames) {
       f = blank;
-      layer.Paint(f, 1, 0);
+      layer.Paint(f, PaintMode::Final, 0);
     }
     EXPECT_GT(CountChanged(frames[0], blank), 300) << c.name;
     for (int i = 1; i < 4; ++i)
@@ -626,7 +627,7 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
     // A new colour shows at once.
     layer.State.TextColor = 0x00FF00;
     QImage recoloured = blank;
-    layer.Paint(recoloured, 1, 0);
+    layer.Paint(recoloured, PaintMode::Final, 0);
     int red = 0, green = 0;
     for (int y = 0; y < 360; ++y)
       for (int x = 0; x < 640; ++x) {
@@ -640,7 +641,7 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
     if (!layer.State.TileMode) {
       layer.State.PosX += 5;  // 32 pixels
       QImage moved = blank;
-      layer.Paint(moved, 1, 0);
+      layer.Paint(moved, PaintMode::Final, 0);
       const QRect before = ChangedBox(recoloured, blank), after = ChangedBox(moved, blank);
       EXPECT_NEAR(after.left() - before.left(), 32, 1) << c.name;
     }
@@ -712,7 +713,7 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
        }},
   };
   for (const Case& c : cases) {
-    const Painted p = PaintLayer({"Odd", "state"}, c.setup, 320, 180, 5000000, 0);
+    const Painted p = PaintLayer({"Odd", "state"}, c.setup, 320, 180, 5000000, PaintMode::Preview);
     EXPECT_EQ(p.after.size(), QSize(320, 180)) << c.name;
     EXPECT_EQ(p.after.format(), QImage::Format_RGB32) << c.name;
   }
@@ -727,11 +728,11 @@ TEST_F(TextLayerPaint, HostileStatesDrawSafely) {
   QImage rgb888(200, 100, QImage::Format_RGB888);
   rgb888.fill(Qt::black);
   const QImage untouched = rgb888;
-  layer.Paint(rgb888, 1, 0);
+  layer.Paint(rgb888, PaintMode::Final, 0);
   EXPECT_EQ(rgb888.format(), QImage::Format_RGB888);
   EXPECT_NE(rgb888, untouched);
   QImage empty;
-  layer.Paint(empty, 1, 0);
+  layer.Paint(empty, PaintMode::Final, 0);
   EXPECT_TRUE(empty.isNull());
 }
 
@@ -760,9 +761,10 @@ TEST_F(TextLayerPaint, FullTurnOfATileEqualsTheUnturnedPattern) {
           l.State.Rotation = rotation;
         };
       };
-      const Painted flat = PaintLayer({"Stampwise", "tiled"}, setup(0), c.w, c.h, 0, 1, QColor(30, 60, 90));
+      const Painted flat =
+          PaintLayer({"Stampwise", "tiled"}, setup(0), c.w, c.h, 0, PaintMode::Final, QColor(30, 60, 90));
       const Painted turned =
-          PaintLayer({"Stampwise", "tiled"}, setup(360), c.w, c.h, 0, 1, QColor(30, 60, 90));
+          PaintLayer({"Stampwise", "tiled"}, setup(360), c.w, c.h, 0, PaintMode::Final, QColor(30, 60, 90));
       EXPECT_GT(CountChanged(flat.after, flat.before), c.w * c.h / 20) << c.w << "x" << c.h;
       EXPECT_EQ(CountChanged(turned.after, flat.after), 0)
           << c.w << "x" << c.h << " gap " << c.gap << " level " << level;

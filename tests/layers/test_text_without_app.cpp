@@ -20,7 +20,7 @@ TEST(TextLayerWithoutGuiApp, PaintLeavesTheFrameAlone) {
     QImage frame(320, 180, QImage::Format_RGB32);
     frame.fill(Qt::black);
     const QImage before = frame;
-    layer.Paint(frame, 0, 1000000);
+    layer.Paint(frame, PaintMode::Preview, 1000000);
     EXPECT_EQ(frame, before) << coreApp;
     EXPECT_EQ(layer.LastTime, 1000000) << coreApp;
   }
