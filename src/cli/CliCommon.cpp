@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "effects/EffectSettings.h"
+#include "effects/Effects.h"
+
 namespace cli {
 
 void PrintJson(const QJsonObject& object) {
@@ -20,6 +23,15 @@ void PrintMessage(const QString& text) {
   const QByteArray bytes = t.toUtf8();
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
   std::fflush(stderr);
+}
+
+void WarnWhenOldFilmLacksTexture() {
+  if (EffectSettings::Current().Value(EffectKind::OldFilm) == 0) return;
+  QString why;
+  if (CheckFilmTexture(&why)) return;
+  PrintMessage(
+      QStringLiteral("stampwise-cli: old film without its film texture (scratches and colour loss only): ") +
+      why);
 }
 
 int UsageError(const QString& text) {

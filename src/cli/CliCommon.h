@@ -16,6 +16,9 @@ void PrintJson(const QJsonObject& object);
 void PrintMessage(const QString& text);
 // "stampwise-cli: " + text on stderr, then kUsage.
 int UsageError(const QString& text);
+// When the effect settings ask for old film and the film texture clip is missing or gives no
+// picture, says so on stderr: the frames get the scratches and the colour loss only.
+void WarnWhenOldFilmLacksTexture();
 
 int Probe(const QStringList& args);
 int Info(const QStringList& args);

@@ -85,6 +85,7 @@ int Render(const QStringList& args) {
     PrintMessage(error);
     return kFailed;
   }
+  WarnWhenOldFilmLacksTexture();
   RewindFilmTexture();
   PaintOutputFrame(session.Layers(), frame, timeUs);
   QString why;

@@ -146,6 +146,7 @@ int Run(const QStringList& args) {
     PrintMessage(QStringLiteral("No video to watermark."));
     return kFailed;
   }
+  WarnWhenOldFilmLacksTexture();
 
   StderrRunView view(session.Files().Count());
   session.SetRunView(&view);

@@ -10,19 +10,21 @@
 #include "media/LibraryLog.h"
 
 int main(int argc, char** argv) {
+  // The libraries' own messages are silenced before anything can make them speak (the film texture
+  // clip is probed at start-up).
+  const QString libraryLog = qEnvironmentVariable("STAMPWISE_AV_LOG");
+  if (!media::SetLibraryLogLevel(libraryLog))
+    std::fprintf(stderr, "stampwise-cli: STAMPWISE_AV_LOG=%s is not a log level; the libraries stay silent\n",
+                 qPrintable(libraryLog));
+
   // Text layers need fonts (a GUI application); no display is needed or wanted.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Stampwise"));
 
   // Before any project sets the effects: start-up clears them. Without the film texture clip the
-  // old-film effect still runs (scratches and colour loss only).
+  // old-film effect still runs (scratches and colour loss only); run and render say so.
   EffectsStartup();
-
-  const QString libraryLog = qEnvironmentVariable("STAMPWISE_AV_LOG");
-  if (!media::SetLibraryLogLevel(libraryLog))
-    std::fprintf(stderr, "stampwise-cli: STAMPWISE_AV_LOG=%s is not a log level; the libraries stay silent\n",
-                 qPrintable(libraryLog));
 
   QStringList args = QGuiApplication::arguments();
   args.removeFirst();

@@ -31,6 +31,7 @@ struct OldFilmState {
   std::mutex mutex;
   std::vector<TOLDLine> lines;
   std::unique_ptr<TFFDecoder> FAVProbe;  // plays the film texture clip in a loop
+  QString openError;                     // why the last clip could not be opened
   int64_t textureTime = -1;
   // The working copy of the frame, kept between calls so that a batch does not allocate (and
   // fault in) a frame-sized buffer for every frame.
@@ -145,13 +146,15 @@ bool OpenFilmTexture(const QString& fileName, const QString& formatName, QString
   s.textureTime = -1;
   auto probe = std::make_unique<TFFDecoder>();
   if (!probe->LoadFile(fileName, formatName)) {
-    if (error)
-      *error = QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
+    s.openError =
+        QStringLiteral("Cannot open the film texture clip %1: %2").arg(fileName, probe->LastError());
+    if (error) *error = s.openError;
     s.FAVProbe.reset();
     return false;
   }
   probe->Seek(0);
   s.FAVProbe = std::move(probe);
+  s.openError.clear();
   return true;
 }
 
@@ -169,6 +172,22 @@ bool FilmTextureLoaded() {
   OldFilmState& s = State();
   std::lock_guard lock(s.mutex);
   return s.FAVProbe != nullptr;
+}
+
+bool CheckFilmTexture(QString* error) {
+  OldFilmState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.FAVProbe) {
+    if (error) *error = s.openError.isEmpty() ? QStringLiteral("No film texture clip is open") : s.openError;
+    return false;
+  }
+  QImage picture;
+  const bool gives = NextTextureFrame(s, picture) && !picture.isNull();
+  s.FAVProbe->Seek(0);
+  s.textureTime = -1;
+  if (!gives && error)
+    *error = QStringLiteral("The film texture clip %1 gives no picture").arg(s.FAVProbe->FileName());
+  return gives;
 }
 
 void RewindFilmTexture() {

@@ -45,6 +45,9 @@ bool EffectsStartup(QString* error = nullptr);
 // released and the effect runs without a texture.
 bool OpenFilmTexture(const QString& fileName, const QString& formatName = {}, QString* error = nullptr);
 bool FilmTextureLoaded();
+// Whether the film texture clip gives pictures: false, with the reason in *error, when no clip is
+// open (the reason it could not be opened) or when it decodes no frame. Rewinds the clip.
+bool CheckFilmTexture(QString* error = nullptr);
 // Rewinds the film texture clip to its start (batch start, effect dialog activation).
 void RewindFilmTexture();
 // Presentation time (us) of the texture frame the last old-film frame used; -1 when none.

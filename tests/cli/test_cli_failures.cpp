@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -239,6 +240,82 @@ TEST_F(CliFailures, APictureThatCannotBeReadIsNamedOnStderr) {
     } else {
       EXPECT_TRUE(r.err.contains(work.file(QString::fromUtf8(c.file)) + "\" " + says)) << r.err.toStdString();
       EXPECT_NE(QImage(work.file("f.png")).pixel(80, 40), qRgb(0, 0, 0)) << "the default picture is drawn";
+    }
+  }
+}
+
+namespace {
+
+// A copy of the tool whose program folder is dir, with the film texture clip given (empty: no clip
+// at all); its path.
+QString ProgramFolderWithTexture(const TestDir& dir, const QByteArray& texture) {
+  const QString program = dir.file("stampwise-cli");
+  if (!QFile::copy(CliProgram(), program) || !QDir().mkpath(dir.file("Data"))) return {};
+  if (!texture.isEmpty()) WriteText(dir.file("Data/oldfilm.dat"), texture);
+  return program;
+}
+
+QByteArray BuiltTexture() {
+  QFile f(QCoreApplication::applicationDirPath() + "/Data/oldfilm.dat");
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Old film asked for without a usable film texture clip (none, damaged, cut short) still renders,
+// with the scratches and the colour loss, and says on stderr that the texture is missing. The
+// libraries' own notes about the damaged clip never show, not even for --help.
+TEST_F(CliFailures, OldFilmWithoutItsTextureSaysSoAndTheLibrariesStaySilent) {
+  const QByteArray built = BuiltTexture();
+  ASSERT_GT(built.size(), 100000) << "the build writes bin/Data/oldfilm.dat";
+  QByteArray garbage;
+  for (int i = 0; i < 500; ++i) garbage += "garbage";
+  struct Case {
+    const char* name;
+    QByteArray texture;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"the built clip", built, true},
+      {"no clip", {}, false},
+      {"not a video", garbage, false},
+      {"cut after its header", built.left(3000), false},
+  };
+  TestDir runtime;  // Qt's own note about a missing runtime folder is no library message
+  ASSERT_TRUE(QFile::setPermissions(
+      runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  const QStringList env{"XDG_RUNTIME_DIR=" + runtime.path()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDir work;
+    const QString program = ProgramFolderWithTexture(work, c.texture);
+    ASSERT_FALSE(program.isEmpty());
+
+    const CliResult help = RunProcess(program, {"--help"}, env);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, QString()) << "--help prints nothing on stderr";
+
+    for (const int oldFilm : {0, 4}) {
+      SCOPED_TRACE(oldFilm);
+      const QString project = WriteText(work.file("p.swp"), QStringLiteral(R"({"format": "Stampwise project",
+          "version": 1, "layers": [], "effects": {"EffOldFilm": %1}})")
+                                                                .arg(oldFilm)
+                                                                .toUtf8());
+      const CliResult r = RunProcess(
+          program,
+          {"render", "--project", project, "--video", Clip(), "--at", "0.1", "--out", work.file("f.png")},
+          env);
+      ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+      EXPECT_FALSE(QImage(work.file("f.png")).isNull());
+      const bool warned = r.err.contains("old film without its film texture");
+      EXPECT_EQ(warned, oldFilm != 0 && !c.usable) << r.err.toStdString();
+      if (warned) {
+        EXPECT_TRUE(r.err.contains(work.file("Data/oldfilm.dat"))) << r.err.toStdString();
+      }
+      // Nothing else: no note of the libraries.
+      QString rest = r.err;
+      rest.remove(QRegularExpression("stampwise-cli: old film without its film texture[^\n]*\n"));
+      EXPECT_EQ(rest, QString()) << r.err.toStdString();
     }
   }
 }

@@ -229,9 +229,46 @@ TEST_F(ApplyEffectsTest, StartupFindsTheClipInTheDataFolder) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(FilmTextureLoaded());
   EXPECT_TRUE(EffectsAllZero()) << "start-up clears the settings even when the clip is missing";
+  QString why;
+  EXPECT_FALSE(CheckFilmTexture(&why));
+  EXPECT_EQ(why, error) << "the check gives the reason the clip could not be opened";
   ProgramPaths::SetOverrideRoot({});
   EXPECT_TRUE(EffectsStartup(&error)) << error.toStdString();
   EXPECT_TRUE(FilmTextureLoaded());
+
+  // The check decodes a picture and leaves the clip rewound: the next old-film frame takes the
+  // same texture frame as one right after start-up.
+  EffOldFilm = 1;
+  QImage frame(32, 24, QImage::Format_RGB32);
+  frame.fill(Qt::gray);
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
+  const int64_t afterStartup = FilmTextureTime();
+  ASSERT_GE(afterStartup, 0);
+  EXPECT_TRUE(EffectsStartup(&error)) << error.toStdString();
+  EXPECT_TRUE(CheckFilmTexture(&why)) << why.toStdString();
+  EffOldFilm = 1;
+  ASSERT_TRUE(ApplyEffects(frame, ShowIn::Frame));
+  EXPECT_EQ(FilmTextureTime(), afterStartup);
+}
+
+// A clip that opens but gives no picture (headers whole, every picture byte zero) fails the check
+// with its name.
+TEST_F(ApplyEffectsTest, ACheckOfAClipWithoutPicturesFails) {
+  QFile built(BuiltClip());
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  QByteArray blank = built.readAll();
+  const qsizetype pictures = blank.indexOf("00dc", blank.indexOf("movi")) + 8;
+  ASSERT_GT(pictures, 8);
+  blank.replace(pictures, blank.size() - pictures, QByteArray(blank.size() - pictures, '\0'));
+  TestDir dir;
+  QFile out(dir.file(QStringLiteral("blank.dat")));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(blank);
+  out.close();
+  QString error;
+  ASSERT_TRUE(OpenFilmTexture(out.fileName(), {}, &error)) << error.toStdString();
+  EXPECT_FALSE(CheckFilmTexture(&error));
+  EXPECT_EQ(error, QStringLiteral("The film texture clip %1 gives no picture").arg(out.fileName()));
 }
 
 TEST_F(ApplyEffectsTest, MessagesRunOnlyOnTheMainThreadAndNeverReenter) {
