@@ -22,6 +22,15 @@ bool HasLabel(const QString& text, const QString& label) {
   return text.contains(label);
 }
 
+TInfoParts SplitInfoText(const QString& text) {
+  const QString label = QStringLiteral("File Name: ");
+  qsizetype at = text.startsWith(label) ? 0 : text.indexOf(QLatin1Char('\r') + label);
+  if (at < 0) return {text, {}};
+  if (at > 0) return {text.left(at + 1), text.mid(at + 1)};
+  const qsizetype end = text.indexOf(QLatin1Char('\r'));
+  return {text.mid(end + 1), text.left(end + 1)};
+}
+
 namespace {
 QString FirstWord(const QString& s) {
   const qsizetype blank = s.indexOf(QLatin1Char(' '));
@@ -29,8 +38,9 @@ QString FirstWord(const QString& s) {
 }
 }  // namespace
 
-TProbeText ReadProbeText(const QString& text) {
+TProbeText ReadProbeText(const QString& infoText) {
   TProbeText r;
+  const QString text = SplitInfoText(infoText).Facts;
   const QString durationLabel = QStringLiteral("Duration: ");
   const qsizetype d = text.indexOf(durationLabel);
   if (d >= 0) r.DurationTwelve = text.mid(d + durationLabel.size(), 12);

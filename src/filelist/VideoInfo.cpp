@@ -37,20 +37,23 @@ QString EmptyIfNegative(const QString& s) {
 TVideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::TVideoStreamInfo& video,
                                    const TFFDecoder::TAudioStreamInfo& audio, const QDateTime& created) {
   TVideoInfoFields f;
-  QString name = ValueAfter(infoText, QStringLiteral("File Name: "), kCommaOrCr, InfoText::kFileNameSpan);
+  const InfoText::TInfoParts parts = InfoText::SplitInfoText(infoText);
+  const QString& facts = parts.Facts;
+  QString name =
+      ValueAfter(parts.NameLine, QStringLiteral("File Name: "), kCommaOrCr, InfoText::kFileNameSpan);
   const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
   f.Edit1 = name.mid(slash + 1);
-  f.Edit2 = ValueAfter(infoText, QStringLiteral("Duration: "), kCommaOrCr);
+  f.Edit2 = ValueAfter(facts, QStringLiteral("Duration: "), kCommaOrCr);
   if (video.BitRate > 1000 && video.BitRate < 5000000)
     f.Edit3 = QString::number(video.BitRate / 1000) + QStringLiteral(" kbps");
   else
-    f.Edit3 = ValueAfter(infoText, QStringLiteral("bitrate: "), kCommaOrCr);
-  f.edit5 = ValueAfter(infoText, QStringLiteral("File Size: "), kCommaOrCr);
+    f.Edit3 = ValueAfter(facts, QStringLiteral("bitrate: "), kCommaOrCr);
+  f.edit5 = ValueAfter(facts, QStringLiteral("File Size: "), kCommaOrCr);
   if (created.isValid()) f.edit6 = created.toLocalTime().toString(QStringLiteral("yyyy-MM-dd,HH:mm:ss"));
-  f.edit7 = FirstWord(ValueAfter(infoText, QStringLiteral("Video: "), kComma));
+  f.edit7 = FirstWord(ValueAfter(facts, QStringLiteral("Video: "), kComma));
   f.edit8 = QStringLiteral("%1 X %2 pixels").arg(video.Width).arg(video.Height);
   f.edit9 = InfoText::FrameRateText(video.FrameRateNum, video.FrameRateDen) + QStringLiteral(" fps");
-  f.edit10 = FirstWord(ValueAfter(infoText, QStringLiteral("Audio: "), kComma));
+  f.edit10 = FirstWord(ValueAfter(facts, QStringLiteral("Audio: "), kComma));
   f.edit11 = EmptyIfNegative(InfoText::KiloText(audio.BitRate));
   if (!f.edit11.isEmpty()) f.edit11 += QStringLiteral(" kbps");
   f.edit12 = EmptyIfNegative(QString::number(audio.SampleRate));

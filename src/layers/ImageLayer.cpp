@@ -133,12 +133,15 @@ void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
   if (Animated && FrameCount > 0 && FrameDelay > 0) {
     const int64_t e = timeUs - (Keys.empty() ? 0 : Keys.front()->KeyTime);
     const int64_t v = RoundHalfEven(static_cast<long double>(e) / 10000 / FrameDelay);
-    if (v < FrameCount || KeepLoop) {
-      const int idx = static_cast<int>(((v % FrameCount) + FrameCount) % FrameCount);
-      if (idx != FrameIndex) {
-        LoadFrame(idx);
-        FrameIndex = idx;
-      }
+    // A non-looping animation that has played through rests on its last frame: the frame a run
+    // that played it ends on, and the one a single frame painted after its end (a preview, a
+    // rendered picture, a seek) shows as well.
+    const int idx = v < FrameCount || KeepLoop
+                        ? static_cast<int>(((v % FrameCount) + FrameCount) % FrameCount)
+                        : FrameCount - 1;
+    if (idx != FrameIndex) {
+      LoadFrame(idx);
+      FrameIndex = idx;
     }
   }
 

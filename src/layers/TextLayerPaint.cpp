@@ -495,12 +495,15 @@ void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRendere
   } else {
     winW = length + 10 + c;
     winH = static_cast<int64_t>(n) * LH + static_cast<int64_t>(n - 1) * SP + 10 + c + lhTail;
-    // The first baseline leaves room above it for a shadow thrown upwards.
-    F = LH + 5 + (off < 1 ? c : 0);
     I = static_cast<double>(winW);
   }
   winW = std::clamp<int64_t>(winW, 1, kMaxSide);
   winH = std::clamp<int64_t>(winH, 1, kMaxSide);
+  // A horizontal window's first baseline sits LH + 5 below its top when the shadow falls down and
+  // right. Otherwise (no offset, or a shadow thrown upwards) the lines sit on the window's bottom:
+  // the last baseline 5 above it, which for one line is the window height - 5; the spare room
+  // (the shadow's and round(LH x 0.38)) is then above the text.
+  if (!vertical) F = off >= 1 ? LH + 5 : static_cast<double>(winH) - 5 - static_cast<double>(n - 1) * C;
 
   // The window's top-left lies LH + 5 pixels above the first baseline, and DrawRect reports
   // the window where it is drawn. Only its part inside the frame is built; everything is laid

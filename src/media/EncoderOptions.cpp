@@ -15,6 +15,8 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace media {
 
@@ -85,18 +87,18 @@ bool IsCodecOption(const std::string& name) {
   return o != nullptr;
 }
 
-bool IsFormatOption(const std::string& name, const std::string& format) {
+// An option every muxer has (AVFormatContext's own).
+bool IsGenericFormatOption(const std::string& name) {
   const AVClass* cls = avformat_get_class();
-  if (av_opt_find(&cls, name.c_str(), nullptr, AV_OPT_FLAG_ENCODING_PARAM, AV_OPT_SEARCH_FAKE_OBJ))
-    return true;
-  if (!format.empty()) {
-    const AVOutputFormat* f = av_guess_format(format.c_str(), nullptr, nullptr);
-    if (f && f->priv_class) {
-      const AVClass* pc = f->priv_class;
-      if (av_opt_find(&pc, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) return true;
-    }
-  }
-  return false;
+  return av_opt_find(&cls, name.c_str(), nullptr, AV_OPT_FLAG_ENCODING_PARAM, AV_OPT_SEARCH_FAKE_OBJ) !=
+         nullptr;
+}
+
+// An option of this muxer's own (-movflags of mp4, -hls_time of hls, ...).
+bool IsMuxerOption(const std::string& name, const AVOutputFormat* format) {
+  if (!format || !format->priv_class) return false;
+  const AVClass* pc = format->priv_class;
+  return av_opt_find(&pc, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 bool EncoderExists(const std::string& name) {
@@ -140,9 +142,12 @@ std::optional<QStringList> SplitOptionString(const QString& text, QString* error
   return words;
 }
 
-bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, OutputSettings& s,
-                        QString* error) {
+bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, OutputSettings& s, QString* error,
+                        const QString& fileName) {
   s = OutputSettings{};
+  // Options no codec and no muxer has in common: read once the muxer is known (from -f wherever
+  // it stands, or from the file name), as the command line does.
+  std::vector<std::pair<std::string, std::string>> muxerOwn;
   for (int i = 0; i < words.size(); ++i) {
     const QString& word = words[i];
     if (word.size() < 2 || word[0] != '-')
@@ -281,11 +286,23 @@ bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, Outpu
       if (IsCodecOption(base)) {
         if (kind != 'a') s.videoOptions[base] = v;
         if (kind != 'v') s.audioOptions[base] = v;
-      } else if (!kind && IsFormatOption(base, s.format)) {
+      } else if (!kind && IsGenericFormatOption(base)) {
         s.formatOptions[base] = v;
+      } else if (!kind) {
+        muxerOwn.emplace_back(base, v);
       } else {
         return Fail(error, QStringLiteral("Unrecognized option '-%1'").arg(Q(name)));
       }
+    }
+  }
+  if (!muxerOwn.empty()) {
+    const QByteArray file = fileName.toUtf8();
+    const AVOutputFormat* muxer = av_guess_format(s.format.empty() ? nullptr : s.format.c_str(),
+                                                  file.isEmpty() ? nullptr : file.constData(), nullptr);
+    for (const auto& [name, value] : muxerOwn) {
+      if (!IsMuxerOption(name, muxer))
+        return Fail(error, QStringLiteral("Unrecognized option '-%1'").arg(Q(name)));
+      s.formatOptions[name] = value;
     }
   }
   return true;

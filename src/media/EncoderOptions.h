@@ -52,11 +52,13 @@ struct OutputSettings {
   double muxPreloadSeconds = 0;
 };
 
-// Reads an output option string. facts may be null (when the task is queued); a bare target
-// then assumes PAL. Returns false with error naming the option and the reason. Only names and
-// the syntax of values are checked here; CheckOutputSettings asks the libraries.
+// Reads an output option string for the output file fileName. facts may be null (when the task
+// is queued); a bare target then assumes PAL. A muxer's own option (-movflags) belongs to the
+// muxer -f names, or without -f to the one the file name stands for. Returns false with error
+// naming the option and the reason. Only names and the syntax of values are checked here;
+// CheckOutputSettings asks the libraries.
 bool ParseOutputOptions(const QStringList& words, const InputFacts* facts, OutputSettings& out,
-                        QString* error);
+                        QString* error, const QString& fileName = {});
 
 // Checks the parsed settings against the libraries for the given output file: the muxer exists,
 // the encoders exist, every codec and muxer option is accepted with its value, and the filter

@@ -73,7 +73,7 @@ int TFFEncoder::SetOutput(int taskIndex, const QString& outputFileName, const TO
   QString error;
   auto words = media::SplitOptionString(options.Options, &error);
   media::OutputSettings settings;
-  if (!words || !media::ParseOutputOptions(*words, nullptr, settings, &error) ||
+  if (!words || !media::ParseOutputOptions(*words, nullptr, settings, &error, outputFileName) ||
       !media::CheckOutputSettings(settings, outputFileName, &error)) {
     lastError_ = QStringLiteral("%1: %2").arg(outputFileName, error);
     return -1;

@@ -497,6 +497,13 @@ struct TFFPlayer::Session {
         lastDurUs = f->durUs;
         Show(*f, true, lastPosted);
         StartRunning();
+        // A seek while paused shows this one frame and stays paused: a step.
+        bool stepped;
+        {
+          std::lock_guard lock(mutex);
+          stepped = paused && curSerial > 0;
+        }
+        if (stepped) owner->PostState(TPlayState::psStep);
         continue;
       }
       bool stale = false, late = false;

@@ -59,7 +59,7 @@ class TFFPlayer : public QObject {
   void Pause();
   void Resume();
   // Shows the frame at (or just before) timeUs and carries on in the current state (playing or
-  // paused). False when no file is open.
+  // paused); a paused player reports psStep once that frame is shown. False when no file is open.
   bool Seek(int64_t timeUs);
 
   bool Paused() const;

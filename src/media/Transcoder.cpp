@@ -23,6 +23,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -199,6 +200,7 @@ class Transcoder {
   std::chrono::steady_clock::time_point lastReport_{};
   bool stopped_ = false;
   bool readToEnd_ = false;
+  std::map<int, int64_t> nextCopyDts_;  // input stream -> decoding time of its next copied packet
 
   void warn(const QString& text) {
     if (cb_.warning) cb_.warning(text);
@@ -241,7 +243,7 @@ class Transcoder {
     InputFacts facts;
     facts.frameRate = v_.ist->avg_frame_rate.num ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
     QString err;
-    if (!ParseOutputOptions(plan_.outputWords, &facts, s_, &err))
+    if (!ParseOutputOptions(plan_.outputWords, &facts, s_, &err, plan_.outputFile))
       Throw(QStringLiteral("Output \"%1\": %2").arg(plan_.outputFile, err));
     out_ = plan_.outputFile;
   }
@@ -783,10 +785,29 @@ class Transcoder {
     if (ret < 0) Throw(QStringLiteral("Cannot write to output file"), out_, ret);
   }
 
+  // Packets of an elementary stream (raw H.264 and the like) carry no times: they get them from
+  // the stream's frame rate (or the packet's duration), one after the other from 0, presented in
+  // the order they come, as the ffmpeg program gives them. A packet with a presentation time only
+  // is left to the muxer, which works out its decoding time from the stream's delay.
   void copyPacket(AVPacket* pkt, AVStream* ist, AVStream* ost) {
     const int64_t off = offsetIn(ist->time_base);
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= off;
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= off;
+    int64_t& next = nextCopyDts_.try_emplace(ist->index, AV_NOPTS_VALUE).first->second;
+    if (pkt->dts == AV_NOPTS_VALUE && pkt->pts == AV_NOPTS_VALUE)
+      pkt->dts = next == AV_NOPTS_VALUE ? 0 : next;
+    if (pkt->pts == AV_NOPTS_VALUE) pkt->pts = pkt->dts;
+    int64_t duration = pkt->duration;
+    if (duration <= 0 && ist->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+      const AVRational rate = ist->avg_frame_rate.num > 0 ? ist->avg_frame_rate : ist->r_frame_rate;
+      if (rate.num > 0 && rate.den > 0) duration = av_rescale_q(1, av_inv_q(rate), ist->time_base);
+    } else if (duration <= 0 && ist->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+      const int samples = av_get_audio_frame_duration2(ist->codecpar, pkt->size);
+      if (samples > 0 && ist->codecpar->sample_rate > 0)
+        duration = av_rescale_q(samples, AVRational{1, ist->codecpar->sample_rate}, ist->time_base);
+    }
+    const int64_t at = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    if (at != AV_NOPTS_VALUE) next = at + std::max<int64_t>(duration, 1);
     pkt->stream_index = ost->index;
     mux(pkt, ist->time_base);
   }

@@ -268,6 +268,38 @@ TEST_F(Cli, RenderPaintsTheProjectOntoABlackFrameOrAVideoFrame) {
   EXPECT_FALSE(IsRed(frame.pixel(120, 100)));
 }
 
+// A non-looping animation (red 0.2 s, then blue 0.2 s) over a 0.6 s clip: at any time render
+// --at shows what the run's output shows then, the last frame after the animation's end too.
+TEST_F(Cli, RenderShowsWhatTheRunShowsAlsoAfterAnAnimationsEnd) {
+  TestDir work;
+  WriteFile(work.file("two.gif"), SolidGif(32, 32, {qRgb(255, 0, 0), qRgb(0, 0, 255)}, {20, 20}));
+  const QString project = WriteFile(work.file("anim.swp"), R"({"format": "Stampwise project", "version": 1,
+      "layers": [{"kind": "picture", "FileName": "two.gif", "KeepLoop": 0, "state": {"PosX": 0, "PosY": 0}}]})");
+  const CliResult run =
+      RunCli({"run", "--project", project, "--format", "2", "--to-folder", work.path(), Clip("sound.mp4")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_EQ(run.json.size(), 1u);
+  const QString output = run.json[0]["output"].toString();
+  auto isBlue = [](QRgb c) { return qBlue(c) > 170 && qRed(c) < 90 && qGreen(c) < 90; };
+  struct Case {
+    int frame;  // of the output, 25 a second
+    bool blue;
+  } cases[] = {{2, false}, {7, true}, {12, true}, {14, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const QImage shown = DecodeVideoFrame(output, c.frame);
+    ASSERT_FALSE(shown.isNull());
+    const QString png = work.file(QStringLiteral("at%1.png").arg(c.frame));
+    const CliResult r = RunCli({"render", "--project", project, "--video", Clip("sound.mp4"), "--at",
+                                QString::number(c.frame * 0.04), "--out", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage rendered(png);
+    EXPECT_EQ(isBlue(shown.pixel(10, 10)), c.blue);
+    EXPECT_EQ(isBlue(rendered.pixel(10, 10)), c.blue);
+    EXPECT_EQ(IsRed(rendered.pixel(10, 10)), !c.blue);
+  }
+}
+
 TEST_F(Cli, BadProjectsGiveAClearMessage) {
   struct Case {
     const char* file;

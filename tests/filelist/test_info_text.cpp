@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "filelist/FileProbe.h"
 #include "filelist/InfoText.h"
 #include "filelist/VideoInfo.h"
+#include "support/TestMedia.h"
+#include "support/TestSupport.h"
 
 using namespace InfoText;
 
@@ -56,6 +59,67 @@ TEST(InfoText, ProbeWithoutAudioOrContainerRate) {
   EXPECT_EQ(t.BitrateKbps, "");
   EXPECT_EQ(t.VideoCodec, "mpeg4");
   EXPECT_EQ(t.SizeText, "20 KB");
+}
+
+// The name comes last; whatever it holds, it fills no other field and is read whole.
+TEST(InfoText, AFileNameCannotFillAnotherField) {
+  const QString facts = QStringLiteral(
+      "Duration: 00:00:01.000, start: 0.000000\rFile Size: 20 kb\rStream #0:0: Video: mpeg4, yuv420p,\r");
+  struct Case {
+    const char* name;
+    const char* shown;  // Edit1: the name after its last folder, up to a comma or CR
+  } cases[] = {
+      {"/v/clip, Audio: x.mkv", "clip"},
+      {"/v/Audio: x, bitrate: 99 kb/s.mkv", "Audio: x"},
+      {"/v/a\rStream #0:1: Audio: mp3, 44100 Hz,\rFile Size: 9 GB.mkv", "a"},
+      {"/v/File Name: Duration: 09:09:09.999\rVideo: vp9.mkv", "File Name: Duration: 09:09:09.999"},
+  };
+  TFFDecoder::TVideoStreamInfo v{320, 240, -1, 25, 1};
+  TFFDecoder::TAudioStreamInfo a;  // no audio: all -1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = facts + QStringLiteral("File Name: ") + QString::fromUtf8(c.name) + '\r';
+    const TProbeText t = ReadProbeText(text);
+    EXPECT_EQ(t.AudioCodec, "");
+    EXPECT_EQ(t.VideoCodec, "mpeg4");
+    EXPECT_EQ(t.BitrateKbps, "");
+    EXPECT_EQ(t.SizeText, "20 KB");
+    EXPECT_EQ(t.DurationTwelve, "00:00:01.000");
+    const TVideoInfoFields f = VideoInfoFromText(text, v, a, {});
+    EXPECT_EQ(f.Edit1, QString::fromUtf8(c.shown));
+    EXPECT_EQ(f.Edit2, "00:00:01.000");
+    EXPECT_EQ(f.Edit3, "");
+    EXPECT_EQ(f.edit5, "20 kb");
+    EXPECT_EQ(f.edit7, "mpeg4");
+    EXPECT_EQ(f.edit10, "");
+  }
+  const TInfoParts first = SplitInfoText(QStringLiteral("File Name: /v/b.avi\rDuration: 00:00:02.000\r"));
+  EXPECT_EQ(first.NameLine, "File Name: /v/b.avi\r");
+  EXPECT_EQ(first.Facts, "Duration: 00:00:02.000\r");
+  EXPECT_EQ(SplitInfoText(facts).Facts, facts);
+  EXPECT_EQ(SplitInfoText(facts).NameLine, "");
+}
+
+// The same through the decoder: a silent clip whose name reads like an audio line.
+TEST(InfoText, ASilentFileNamedLikeAnAudioLineHasNoAudio) {
+  EnsureTestApp();
+  TestDir dir;
+  TestClipRecipe silent;
+  silent.width = 64;
+  silent.height = 48;
+  silent.seconds = 0.2;
+  silent.withAudio = false;
+  const QString path = dir.file("clip, Audio: x.mkv");
+  ASSERT_EQ(MakeTestClip(path, silent), QString());
+  TFFDecoder decoder;
+  TList_item item;
+  ASSERT_TRUE(ProbeFile(decoder, path, item));
+  EXPECT_EQ(item.AudioCodec, "");
+  const std::optional<TVideoInfoFields> f = ReadVideoInfo(decoder, path);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->edit10, "");
+  EXPECT_EQ(f->Edit1, "clip");
+  EXPECT_FALSE(f->edit7.isEmpty());
 }
 
 TEST(InfoText, VideoKbpsTakesStreamRateOnlyStrictlyInsideRange) {

@@ -371,6 +371,34 @@ TEST(ImageLayerGif, FrameChoiceFollowsTheFirstKey) {
   }
 }
 
+// Painted once after its end (a rendered frame, a seek), a non-looping animation shows its last
+// frame, as it does at the end of a run that played it through.
+TEST(ImageLayerGif, AfterItsEndANonLoopingAnimationShowsItsLastFrame) {
+  TestDir dir;
+  const QString path = WriteGif(dir, "four.gif", 4, std::vector<int>(4, 10));
+  struct Case {
+    std::vector<int64_t> paintedUs;  // times painted in order, the last one checked
+    int expect;
+  } cases[] = {
+      {{1500000}, 3},                    // first painted long after the end
+      {{400000}, 3},                     // just after the end
+      {{100000, 5000000}, 3},            // a jump over the rest of the animation
+      {{0, 100000, 200000, 300000}, 3},  // played through
+      {{2000000, 100000}, 1},            // back to the middle again
+  };
+  for (const Case& c : cases) {
+    TImageLayer layer(Solid(2, 2, 0, 0, 0), path, Solid(2, 2, 255, 255, 255));
+    ASSERT_EQ(layer.FrameCount, 4);
+    layer.KeepLoop = 0;
+    for (const int64_t t : c.paintedUs) {
+      QImage f = Frame(16, 16, qRgb(0, 0, 0));
+      layer.Paint(f, 1, t);
+    }
+    EXPECT_EQ(ShownFrame(layer), c.expect) << c.paintedUs.back();
+    EXPECT_EQ(layer.FrameIndex, c.expect) << c.paintedUs.back();
+  }
+}
+
 TEST(ImageLayerGif, ShortDelaysAreRaisedToThree) {
   TestDir dir;
   for (const auto& [delay, expect] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{3, 3}, std::pair{7, 7}}) {

@@ -442,6 +442,44 @@ TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
   }
 }
 
+// Without a shadow thrown down and right, a one-line window's baseline is the window height - 5:
+// round(LH x 0.38) lower than with one, inside the same window.
+TEST_F(TextLayerPaint, HorizontalTextSitsOnTheWindowsBottomWithoutADownwardShadow) {
+  for (const bool shadow : {false, true}) {
+    auto paint = [&](int offset) {
+      return PaintLayer(
+          {"Scrolling"},
+          [&](TTextLayer& l) {
+            l.State.Scrolling = 1;
+            l.State.ScrollLength = 600;
+            l.State.Shadow = shadow;
+            l.State.ShadowColor = 0x404040;
+            l.State.ShadowOffset = offset;
+          },
+          800, 360, 10000000);
+    };
+    for (const int offset : {0, -2}) {
+      SCOPED_TRACE(testing::Message() << "shadow " << shadow << " offset " << offset);
+      const Painted down = paint(-offset == 0 ? 2 : -offset), level = paint(offset);
+      const int LH = level.state.LineHeight;
+      const int c = shadow ? std::abs(offset) : 0;
+      // The text itself (not its shadow): the brightest pixels.
+      const QRect a = ChangedBox(down.after, down.before, 200),
+                  b = ChangedBox(level.after, level.before, 200);
+      ASSERT_FALSE(a.isNull());
+      ASSERT_FALSE(b.isNull());
+      const TDrawRect& wa = down.state.DrawRect;
+      const TDrawRect& wb = level.state.DrawRect;
+      // F = LH + 5 with the shadow down and right, the window height - 5 otherwise, which is
+      // LH + 5 + c + round(LH x 0.38).
+      const int height = wb.Bottom - wb.Top;
+      EXPECT_EQ(height - 5, LH + 5 + c + static_cast<int>(std::lround(LH * 0.38)));
+      EXPECT_EQ((b.top() - wb.Top) - (a.top() - wa.Top), height - 5 - (LH + 5));
+      EXPECT_LT(b.bottom(), wb.Bottom);
+    }
+  }
+}
+
 TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
   auto paint = [](PaintMode final) {
     return PaintLayer(

@@ -108,6 +108,11 @@ TEST_F(EncoderSetOutput, AcceptsTheVocabularyOfTheOptionBuilder) {
        "\"pad=352:312:0:12:black,scale=352:288\""},
       {"a_ntsc_dvd.mpg", " -b:v 1000k -b:a 128k -target ntsc-dvd -c:a ac3"},
       {"a.out", " -f matroska -s 320x240 -pix_fmt yuv420p -g 12 -maxrate:v 2M -bufsize:v 1M"},
+      // A muxer's own option for the muxer the file name stands for, or -f names anywhere.
+      {"a.mp4", " -movflags +faststart"},
+      {"a.mov", " -movflags +faststart -c:v mpeg4"},
+      {"a.out", " -movflags +faststart -f mp4"},
+      {"a.mkv", " -reserve_index_space 4096"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(set(c.file, c.opts), 0) << c.file << c.opts << " -> " << enc.LastError().toStdString();
@@ -142,6 +147,10 @@ TEST_F(EncoderSetOutput, RefusesBadOptionsNamingTheOptionAndReason) {
       {"a.mp4", " -vf \"scale=2:2", "quote"},
       {"a.mp4", " -muxrate abc", "-muxrate"},
       {"a.nosuchext", " -b:v 100k", "output format"},
+      {"a.mkv", " -movflags +faststart", "-movflags"},
+      {"a.mp4", " -movflags +faststart -f matroska", "-movflags"},
+      {"a.mp4", " -movflags:v +faststart", "-movflags"},
+      {"a.mp4", " -movflags nosuchflag", "-movflags"},
   };
   for (const Case& c : cases) {
     EXPECT_LT(set(c.file, c.opts), 0) << c.opts;

@@ -5,6 +5,7 @@
 #include "support/TestMedia.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QPainter>
 
 extern "C" {
@@ -238,6 +239,28 @@ TEST_F(EncoderTranscode, OptionsShapeTheOutputAsOnTheCommandLine) {
     MediaProbe p = ProbeMedia(out);
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     c.check(p);
+  }
+}
+
+// -movflags belongs to the MP4 muxer, which the file name chooses: no -f is needed.
+TEST_F(EncoderTranscode, AMuxerOptionNeedsNoFormatName) {
+  auto atomOrder = [](const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::pair<qsizetype, qsizetype>{-1, -1};
+    const QByteArray bytes = f.readAll();
+    return std::pair{bytes.indexOf("moov"), bytes.indexOf("mdat")};
+  };
+  for (const bool fastStart : {true, false}) {
+    SCOPED_TRACE(fastStart);
+    const QString out = dir->file(fastStart ? "fast.mp4" : "plain.mp4");
+    TTerminateInfo t = transcode(
+        mp4, out, QStringLiteral(" -c:v copy -c:a copy%1").arg(fastStart ? " -movflags +faststart" : ""));
+    ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+    const auto [moov, mdat] = atomOrder(out);
+    ASSERT_GT(moov, 0);
+    ASSERT_GT(mdat, 0);
+    EXPECT_EQ(moov < mdat, fastStart) << "the index goes first only with +faststart";
+    EXPECT_EQ(ProbeMedia(out).videoFrames, 25);
   }
 }
 

@@ -296,7 +296,12 @@ TEST_F(Player, SeekShowsTheFrameAtTheTargetAndCarriesOnInTheSameState) {
     if (c.paused) {
       EXPECT_TRUE(h.player.Paused());
       EXPECT_EQ(h.sink.Count(), landed + 1) << "a paused player went on after seeking";
+      // The one frame shown while paused is a step.
+      ASSERT_FALSE(h.states.empty());
+      EXPECT_EQ(h.states.back(), TPlayState::psStep);
+      EXPECT_EQ(std::count(h.states.begin(), h.states.end(), TPlayState::psStep), 1);
     } else {
+      EXPECT_FALSE(h.Has(TPlayState::psStep));
       EXPECT_GE(h.LastShownTime(), std::min<int64_t>(c.expected + 200000, 2960000));
     }
   }

@@ -209,6 +209,29 @@ TEST_F(StreamCopy, AnUnsupportedSampleRateBecomesTheNearestWithANote) {
   }
 }
 
+// A raw H.264 stream has no times of its own: copied into containers that need them, it gets
+// them from its frame rate.
+TEST_F(StreamCopy, ARawH264StreamIsCopiedWithTimesFromItsFrameRate) {
+  const QString raw = dir->file("raw.h264");
+  TestClipRecipe r;
+  r.withAudio = false;
+  r.videoCodec = "libx264";
+  r.fps = "30000/1001";
+  r.extraOptions = " -an";  // the raw format has no audio at all
+  ASSERT_EQ(MakeTestClip(raw, r), QString());
+  for (const char* out : {"raw.mp4", "raw.mkv", "raw.mov"}) {
+    SCOPED_TRACE(out);
+    const Outcome o = Transcode(raw, out, " -c:v copy");
+    ASSERT_FALSE(o.end.Exception) << o.end.ExceptionMsg.toStdString();
+    EXPECT_TRUE(o.end.Finished);
+    EXPECT_EQ(o.probe.videoCodec, "h264");
+    EXPECT_EQ(o.probe.videoFrames, 30);
+    EXPECT_NEAR(o.probe.videoStartSec, 0, 0.001);
+    EXPECT_NEAR(o.probe.videoEndSec, 30 * 1001 / 30000.0, 0.002);
+    EXPECT_NEAR(o.probe.durationSec, 30 * 1001 / 30000.0, 0.04);
+  }
+}
+
 TEST(CopyRules, SampleRatesTheContainersAllow) {
   const AVOutputFormat* flv = av_guess_format("flv", nullptr, nullptr);
   const AVOutputFormat* swf = av_guess_format("swf", nullptr, nullptr);
