@@ -102,8 +102,13 @@ TEST_F(InstalledCopy, TheProgramFindsEveryResourceOfTheInstall) {
   EXPECT_EQ(QDir(ProgramPaths::ExampleDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
             CollectionCategories().size());
 
-  // The manual goes along when the build made one.
+  // The manual goes along when the build made one (always, with the windowed program: Help Content
+  // opens its start page).
   EXPECT_EQ(QFileInfo(ProgramPaths::ManualDir()).isDir(), QFileInfo(kBuildProgramDir + "/Manual").isDir());
+  if (SW_HAS_WINDOWED_PROGRAM) {
+    EXPECT_TRUE(QFileInfo(ProgramPaths::ManualDir() + "/index.html").isFile());
+    EXPECT_EQ(Files(ProgramPaths::ManualDir()), Files(kBuildProgramDir + "/Manual"));
+  }
 
   // What the program writes stays out of the installed folders.
   EXPECT_FALSE(ProgramPaths::WritableDir().startsWith(prefix_));
@@ -125,6 +130,19 @@ TEST_F(InstalledCopy, OnlyTheProgramsExecutablesAreInstalledAndTheyRun) {
   ASSERT_TRUE(cli.waitForFinished(60000));
   EXPECT_EQ(cli.exitCode(), 0);
   EXPECT_TRUE(cli.readAllStandardOutput().contains("render"));
+
+  if (SW_HAS_WINDOWED_PROGRAM) {
+    // The installed program answers without a display for --version (and needs nothing of the
+    // build tree for that).
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(prefix_ + "/bin/stampwise", {"--version"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardOutput().contains(SW_PROJECT_VERSION));
+  }
 }
 
 TEST_F(InstalledCopy, TheDesktopFindsLauncherIconCatalogueEntryAndFileType) {

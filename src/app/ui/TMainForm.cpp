@@ -591,7 +591,7 @@ void TMainForm::AboutClick() {
 }
 
 QString TMainForm::ManualPath() {
-  return ProgramPaths::ResourceDir() + QStringLiteral("/Manual/index.html");
+  return ProgramPaths::ManualDir() + QStringLiteral("/index.html");
 }
 
 void TMainForm::HelpContentClick() {
