@@ -392,7 +392,7 @@ TEST(ImageLayerGif, AfterItsEndANonLoopingAnimationShowsItsLastFrame) {
     layer.KeepLoop = 0;
     for (const int64_t t : c.paintedUs) {
       QImage f = Frame(16, 16, qRgb(0, 0, 0));
-      layer.Paint(f, 1, t);
+      layer.Paint(f, PaintMode::Final, t);
     }
     EXPECT_EQ(ShownFrame(layer), c.expect) << c.paintedUs.back();
     EXPECT_EQ(layer.FrameIndex, c.expect) << c.paintedUs.back();
