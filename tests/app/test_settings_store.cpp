@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/core/IniFile.h"
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
@@ -344,6 +350,126 @@ TEST(IniFile, AMissingFolderIsCreatedOnWrite) {
   EXPECT_EQ(value, "1");
   EXPECT_FALSE(IniFile::Read(path, "Setup", "Snap", &value));
   EXPECT_FALSE(IniFile::Read(path, "Other", "Sound", &value));
+}
+
+struct stat Stat(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+  return st;
+}
+
+// Takes away the right to change a file or a folder (a folder then takes no new file, a file no
+// new bytes) for the life of the object: its write permissions for a normal user; root, whom
+// permissions do not stop, gets the immutable flag instead. ok() is false where neither works.
+class Unwritable {
+ public:
+  explicit Unwritable(const QString& path) : path_(QFile::encodeName(path)) {
+    if (::geteuid() != 0) {
+      mode_ = Stat(path).st_mode & 07777;
+      ok_ = ::chmod(path_.constData(), mode_ & ~0222) == 0;
+      return;
+    }
+    immutable_ = true;
+    ok_ = setImmutable(true);
+  }
+  ~Unwritable() {
+    if (!ok_) return;
+    if (immutable_)
+      setImmutable(false);
+    else
+      ::chmod(path_.constData(), mode_);
+  }
+  Unwritable(const Unwritable&) = delete;
+  Unwritable& operator=(const Unwritable&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool setImmutable(bool on) {
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  QByteArray path_;
+  mode_t mode_ = 0;
+  bool immutable_ = false;
+  bool ok_ = false;
+};
+
+// A rewrite gives the new file the old one's mode and owner: a read-only or private file stays so.
+TEST(IniFile, ARewriteKeepsTheModeAndTheOwner) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    mode_t mode;
+    bool onlyRoot;  // only root may write a file with this mode
+  };
+  const Case cases[] = {{0600, false}, {0640, false}, {0604, false},
+                        {0660, false}, {0444, true},  {0400, true}};
+  for (const Case& c : cases) {
+    if (c.onlyRoot && !root) continue;
+    SCOPED_TRACE(c.mode);
+    TestDir dir;
+    const QString path = dir.file("Setup.ini");
+    ASSERT_TRUE(IniFile::Write(path, "Setup", "Sound", "1"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+    ASSERT_TRUE(IniFile::Write(path, "Setup", "Snap", "BMP"));
+    EXPECT_EQ(Stat(path).st_mode & 07777, c.mode);
+    QString value;
+    EXPECT_TRUE(IniFile::Read(path, "Setup", "Snap", &value));
+    EXPECT_EQ(value, "BMP");
+    EXPECT_TRUE(IniFile::Read(path, "Setup", "Sound", &value));
+    EXPECT_EQ(value, "1");
+  }
+  if (!root) return;
+  // Root rewriting another user's file leaves it that user's.
+  TestDir dir;
+  const QString path = dir.file("Setup.ini");
+  ASSERT_TRUE(IniFile::Write(path, "Setup", "Sound", "1"));
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+  ASSERT_TRUE(IniFile::Write(path, "Setup", "Snap", "BMP"));
+  EXPECT_EQ(Stat(path).st_uid, 65534u);
+  EXPECT_EQ(Stat(path).st_gid, 65534u);
+}
+
+// A writable Setup.ini in a folder that takes no new file is rewritten in place: the same file
+// (inode, mode) with the new text, growing or shrinking, and nothing else in the folder. A file
+// that cannot be written either is left exactly as it was.
+TEST(IniFile, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+  TestDir dir;
+  const QString path = dir.file("Setup.ini");
+  writeBytes(path, "; kept\r\n[Setup]\r\nSound=1\r\nlogo=\"a long value that the rewrite will shorten\"\r\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  const ino_t inode = Stat(path).st_ino;
+  {
+    Unwritable folder(dir.path());
+    if (!folder.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+    ASSERT_FALSE(QFile(dir.file("probe")).open(QIODevice::WriteOnly)) << "the folder takes no new file";
+
+    ASSERT_TRUE(IniFile::Write(path, "Setup", "Snap", "BMP"));  // grows
+    EXPECT_EQ(readBytes(path),
+              "; kept\r\n[Setup]\r\nSound=1\r\nlogo=\"a long value that the rewrite will "
+              "shorten\"\r\nSnap=BMP\r\n");
+    ASSERT_TRUE(IniFile::Write(path, "Setup", "logo", "short"));  // shrinks
+    EXPECT_EQ(readBytes(path), "; kept\r\n[Setup]\r\nSound=1\r\nlogo=short\r\nSnap=BMP\r\n");
+    EXPECT_EQ(Stat(path).st_ino, inode);
+    EXPECT_EQ(Stat(path).st_mode & 07777, 0640u);
+
+    const QByteArray kept = readBytes(path);
+    {
+      Unwritable file(path);
+      ASSERT_TRUE(file.ok());
+      EXPECT_FALSE(IniFile::Write(path, "Setup", "Snap", "JPG"));
+    }
+    EXPECT_EQ(readBytes(path), kept);
+    EXPECT_FALSE(IniFile::Write(dir.file("New.ini"), "Setup", "Snap", "JPG")) << "no new file in the folder";
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Setup.ini"});
 }
 
 }  // namespace

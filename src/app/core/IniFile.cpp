@@ -9,6 +9,12 @@
 
 #include <mutex>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace IniFile {
 namespace {
 
@@ -110,8 +116,8 @@ Document parse(const QString& text, Encoding encoding) {
 }
 
 // Reads the whole file; false for anything that is not a readable regular file of at most
-// kMaxFileBytes.
-bool load(const QString& path, Document* doc) {
+// kMaxFileBytes. The bytes read go to *raw when asked.
+bool load(const QString& path, Document* doc, QByteArray* raw = nullptr) {
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile() || info.size() > kMaxFileBytes) return false;
   QFile file(path);
@@ -121,7 +127,41 @@ bool load(const QString& path, Document* doc) {
   Encoding encoding = Encoding::Utf8;
   const QString text = decode(bytes, &encoding);
   *doc = parse(text, encoding);
+  if (raw) *raw = bytes;
   return true;
+}
+
+bool writeAllAt0(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Rewrites the file's bytes in place, for a writable file in a folder that takes no new file (the
+// replacement by rename needs one beside it). The file first grows to the new size, so that a full
+// disk fails before an old byte is touched; when a write fails, the old bytes are put back. The
+// file keeps its inode, mode and owner.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, const QByteArray& old) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == old.size();
+  if (ok && bytes.size() > st.st_size) ok = ::posix_fallocate(fd, st.st_size, bytes.size() - st.st_size) == 0;
+  if (ok) {
+    ok = writeAllAt0(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    if (!ok && writeAllAt0(fd, old)) {
+      (void)!::ftruncate(fd, old.size());
+      ::fsync(fd);
+    }
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool sectionHeader(const QString& trimmed, QString* name) {
@@ -209,7 +249,8 @@ bool Write(const QString& path, const QString& section, const QString& key, cons
   if (info.exists() && !info.isFile()) return false;
 
   Document doc;
-  if (info.exists() && !load(path, &doc)) return false;  // never replace what we cannot read
+  QByteArray old;
+  if (info.exists() && !load(path, &doc, &old)) return false;  // never replace what we cannot read
 
   const QString keyName = key.trimmed();
   const QString line = keyName + QLatin1Char('=') + quoteIfNeeded(value);
@@ -239,9 +280,23 @@ bool Write(const QString& path, const QString& section, const QString& key, cons
 
   const QString dir = info.absolutePath();
   if (!QDir().mkpath(dir)) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = encode(text, doc.encoding);
+  struct stat before {};
+  const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    // No new file can be made beside it (a read-only folder): a writable file is rewritten in place.
+    return existed && rewriteInPlace(path, bytes, old);
+  }
+  if (existed) {
+    // The new file takes the old one's mode, and its owner where the process may give it.
+    if (::fchmod(file.handle(), before.st_mode & 07777) != 0) {
+      file.cancelWriting();
+      return false;
+    }
+    if (before.st_uid != ::geteuid() || before.st_gid != ::getegid())
+      (void)!::fchown(file.handle(), before.st_uid, before.st_gid);
+  }
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;

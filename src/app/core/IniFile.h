@@ -24,7 +24,10 @@ bool Read(const QString& path, const QString& section, const QString& key, QStri
 
 // Sets key in section to value, keeping every other line of the file, its line ends and its
 // encoding (a file that cannot hold the value in Latin-1 becomes UTF-8). The new file replaces
-// the old one by rename, so a crash never leaves a half-written file. Creates the parent folder.
+// the old one by rename, so a crash never leaves a half-written file, and takes its mode (and
+// owner, where the process may set it). A writable file in a folder that takes no new file is
+// rewritten in place instead (grown first, the old bytes put back when a write fails). Creates
+// the parent folder.
 // Keys and sections are written without surrounding blanks; a value keeps its text except that
 // line breaks are replaced by blanks. Returns false when the file could not be written.
 bool Write(const QString& path, const QString& section, const QString& key, const QString& value);
