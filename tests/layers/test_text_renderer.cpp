@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -297,10 +298,11 @@ TEST_F(TextRenderer, CharactersTheFaceLacksComeFromAnotherFace) {
   EXPECT_GT(glyph.Advance, 20);
 }
 
+// The set-up script installs a font that covers CJK characters (fonts-wqy-microhei).
 TEST_F(TextRenderer, CjkTextRendersWithWhicheverFontCoversIt) {
   const bool covered = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
                        !QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
-  if (!covered) GTEST_SKIP() << "no installed font covers CJK characters";
+  ASSERT_TRUE(covered) << "no installed font covers CJK characters (scripts/deps.sh installs one)";
   TTextRenderer r(TFontCache::Obtain("Arial", 40, false, false));
   QImage img = Canvas();
   {
@@ -309,6 +311,19 @@ TEST_F(TextRenderer, CjkTextRendersWithWhicheverFontCoversIt) {
   }
   EXPECT_GT(CountPainted(img), 200);
   EXPECT_GT(r.Measure(QString::fromUtf8("水印文字")).width(), 100);
+  // Each character is its own glyph, not one box for every character no font has.
+  const QString chars = QString::fromUtf8("水印文字");
+  std::vector<QImage> alone;
+  for (const QChar c : chars) {
+    QImage one = Canvas();
+    {
+      QPainter p(&one);
+      r.Draw(p, 10, 100, QString(c), 0xFFFFFFFF);
+    }
+    EXPECT_GT(CountPainted(one), 50) << QString(c).toStdString();
+    for (const QImage& other : alone) EXPECT_NE(one, other) << QString(c).toStdString();
+    alone.push_back(one);
+  }
 }
 
 TEST_F(TextRenderer, ConcurrentUseOfOneCacheGivesTheSamePictures) {
