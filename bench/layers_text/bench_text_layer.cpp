@@ -1,5 +1,6 @@
 // Time to paint one text layer into a 1920x1080 frame, per mode. Targets (Release build):
-// plain and outlined <= 4 ms, arc <= 6 ms, scroll <= 6 ms, tile <= 20 ms per frame.
+// plain and outlined <= 4 ms, arc <= 6 ms, scroll <= 6 ms, tile <= 20 ms per frame; moving plain,
+// outlined and arc text < 1 ms (its pictures are kept per sub-pixel phase).
 
 #include "layers/TextLayer.h"
 
@@ -15,8 +16,9 @@ namespace {
 const QStringList kThreeLines = {"Stampwise watermark", QString::fromUtf8("Ünïcode © ® ™ line two"),
                                  "third line 2026"};
 
-// moving: the layer drifts by a fraction of a pixel every frame, so no finished picture can be
-// reused and every frame is drawn from the glyph outlines.
+// moving: the layer drifts by a quarter pixel (0.013 % of the width) every frame, to and fro over
+// 100 pixels so that it stays in the frame however many frames the benchmark paints, and creeps
+// on by a few millionths of a pixel per frame so that no two frames put it at the same place.
 void PaintFrames(benchmark::State& st, const QStringList& lines,
                  const std::function<void(TMyTEXT_LAYER&)>& setup, bool moving = false) {
   TTextLayer layer(lines);
@@ -30,11 +32,19 @@ void PaintFrames(benchmark::State& st, const QStringList& lines,
   setup(s);
   QImage frame(1920, 1080, QImage::Format_RGB32);
   frame.fill(QColor(30, 60, 90));
+  const double startX = s.PosX;
+  constexpr int kSwing = 400;  // frames from one end of the drift to the other
   int64_t t = 0;
+  int64_t frameIndex = 0;
   for (auto _ : st) {
     layer.Paint(frame, PaintMode::Final, t);
     t += 40000;  // 25 frames per second
-    if (moving) s.PosX += 0.013;
+    ++frameIndex;
+    if (moving) {
+      const int64_t step = frameIndex % (2 * kSwing);
+      s.PosX = startX + 0.013 * static_cast<double>(step < kSwing ? step : 2 * kSwing - step) +
+               1e-7 * static_cast<double>(frameIndex);
+    }
     benchmark::ClobberMemory();
   }
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,14 @@ class TTextLayer : public TLayer {
   std::vector<std::unique_ptr<TMyTEXT_LAYER>> Keys;  // sorted by KeyTime
   std::shared_ptr<TFontCache> FontCache;             // rebuilt by every Paint
 };
+
+// How often text layers in this process drew a picture of their lines from the glyph outlines and
+// how often they blended in one kept from an earlier frame (plain, outlined and arc text).
+struct TextPictureCounts {
+  uint64_t Drawn = 0;
+  uint64_t Reused = 0;
+};
+TextPictureCounts CountTextPictures();
 
 // Puts a new layer's position at its random start: PosX 10 + 0..39, PosY 30 + 0..39.
 void PlaceAtRandom(TMyTEXT_LAYER& state);

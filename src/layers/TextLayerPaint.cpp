@@ -15,6 +15,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -291,15 +292,29 @@ struct DrawOp {
   QPolygonF path;  // AlongPath
 };
 
+// Positions are drawn at a sub-pixel phase rounded to 1/kPhases of a pixel: a layer that moves by
+// fractions of a pixel from frame to frame then needs at most kPhases x kPhases pictures, which it
+// draws once each and only blends in afterwards.
+constexpr int kPhases = 4;
+// The offsets between a paint's draw calls count in 1/kOffsetSteps of a pixel, so that the
+// rounding noise of positions worked out from a moving origin does not make every frame new.
+constexpr double kOffsetSteps = 1024;
+
+// The finished picture of one paint's draw calls, placed relative to the whole pixel of its
+// anchor (the first call's origin): the same picture serves the layer wherever it moves.
 struct TextRaster {
-  QImage Image;   // premultiplied ARGB
-  QPoint Offset;  // frame position of the image's top-left
+  QImage Image;          // premultiplied ARGB
+  QPoint Offset;         // the image's top-left, relative to the anchor's whole pixel
+  bool Clipped = false;  // cut at Clip (relative, like Offset): only valid where the cut is the same
+  QRect Clip;
 };
 
 TTextRenderCache<TextRaster>& RasterCache() {
   static TTextRenderCache<TextRaster> cache(64u << 20, 32);
   return cache;
 }
+
+std::atomic<uint64_t> picturesDrawn{0}, picturesReused{0};
 
 void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
   for (const DrawOp& op : ops) {
@@ -318,26 +333,59 @@ void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, cons
   }
 }
 
-void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
-                const std::vector<DrawOp>& ops) {
+// Draws the calls through a picture that holds them relative to their anchor: drawn once per
+// sub-pixel phase and kept while the same calls come again (a layer that holds still or only
+// moves), so that later frames only blend it in. The picture is made the same way whether it is
+// kept or not, so a frame's pixels never depend on what was drawn before it.
+void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines, std::vector<DrawOp> ops) {
   if (ops.empty()) return;
+  const QPointF anchor = ops[0].kind == DrawOp::AlongPath
+                             ? (ops[0].path.isEmpty() ? QPointF() : ops[0].path[0])
+                             : QPointF(ops[0].x, ops[0].y);
+  // Far outside any frame (or not a number): nothing shows; the renderer copes on its own.
+  constexpr double kFar = 4.0 * kMaxSide;
+  if (!(std::abs(anchor.x()) < kFar) || !(std::abs(anchor.y()) < kFar)) {
+    QPainter p(&frame);
+    Execute(p, r, lines, ops);
+    return;
+  }
+  // The anchor rounded to the nearest phase, as a whole pixel and a phase in [0, 1).
+  const double snappedX = std::nearbyint(anchor.x() * kPhases) / kPhases;
+  const double snappedY = std::nearbyint(anchor.y() * kPhases) / kPhases;
+  const double wholeX = std::floor(snappedX), wholeY = std::floor(snappedY);
+  const double phaseX = snappedX - wholeX, phaseY = snappedY - wholeY;
+  auto place = [&](double v, double origin, double phase) {
+    return phase + std::nearbyint((v - origin) * kOffsetSteps) / kOffsetSteps;
+  };
+  for (DrawOp& op : ops) {
+    if (op.kind != DrawOp::AlongPath) {
+      op.x = place(op.x, anchor.x(), phaseX);
+      op.y = place(op.y, anchor.y(), phaseY);
+    }
+    for (QPointF& pt : op.path)
+      pt = QPointF(place(pt.x(), anchor.x(), phaseX), place(pt.y(), anchor.y(), phaseY));
+  }
+  const QPoint whole(static_cast<int>(wholeX), static_cast<int>(wholeY));
+
   TRenderKey key;
   const TFontCache& font = *r.Cache();
   key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
-  key.Add(r.CharSpacing())
-      .Add(r.ScaleX())
-      .Add(r.ScaleY())
-      .Add(r.Angle())
-      .Add(frame.width())
-      .Add(frame.height());
+  key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(r.Angle()).Add(phaseX).Add(phaseY);
   for (const DrawOp& op : ops) {
     key.Add(op.kind).Add(lines[op.line]).Add(op.x).Add(op.y).Add(op.a).Add(op.b).Add(op.width);
     key.Add(op.path.size());
     for (const QPointF& pt : op.path) key.Add(pt.x()).Add(pt.y());
   }
+  // A picture is cut a quarter frame beyond the frame's edges: text moving in or out keeps its
+  // picture until it is far outside.
+  const int marginX = frame.width() / 4, marginY = frame.height() / 4;
+  const QRect clip = frame.rect().adjusted(-marginX, -marginY, marginX, marginY).translated(-whole);
+
   auto& cache = RasterCache();
-  auto raster = cache.Find(key.Bytes());
-  if (!raster && cache.SeenBefore(key.Bytes())) {
+  std::shared_ptr<const TextRaster> raster = cache.Find(key.Bytes());
+  if (raster && raster->Clipped && raster->Clip != clip) raster.reset();
+  (raster ? picturesReused : picturesDrawn).fetch_add(1, std::memory_order_relaxed);
+  if (!raster) {
     QRectF area;
     for (const DrawOp& op : ops) {
       const QString& line = lines[op.line];
@@ -345,26 +393,27 @@ void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
                   ? r.PathBounds(op.path, line)
                   : r.DrawBounds(op.x, op.y, line, op.kind == DrawOp::Outline ? op.width : 0);
     }
-    const QRect box = area.toAlignedRect() & frame.rect();
+    const QRect wholeArea = area.toAlignedRect();
+    const QRect box = wholeArea & clip;
     if (box.isEmpty()) return;  // everything falls outside the frame
     auto made = std::make_shared<TextRaster>();
     made->Image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
     made->Image.fill(Qt::transparent);
     made->Offset = box.topLeft();
+    made->Clipped = box != wholeArea;
+    made->Clip = clip;
     {
       QPainter p(&made->Image);
       p.translate(-box.left(), -box.top());
       Execute(p, r, lines, ops);
     }
-    cache.Insert(key.Bytes(), made, static_cast<size_t>(made->Image.sizeInBytes()));
+    // A picture seen twice is worth keeping; one drawn once only would push others out.
+    if (cache.SeenBefore(key.Bytes()))
+      cache.Insert(key.Bytes(), made, static_cast<size_t>(made->Image.sizeInBytes()));
     raster = std::move(made);
   }
   QPainter p(&frame);
-  if (raster) {
-    p.drawImage(raster->Offset, raster->Image);
-  } else {
-    Execute(p, r, lines, ops);
-  }
+  p.drawImage(whole + raster->Offset, raster->Image);
 }
 
 void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L,
@@ -446,7 +495,7 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, PaintMode final, TTextRender
       ops.push_back({DrawOp::Fill, j, x, y, G, 0, 0, {}});
     }
   }
-  RunDrawOps(frame, r, Lines, ops);
+  RunDrawOps(frame, r, Lines, std::move(ops));
 
   if (s.ArcText) return;
   if (turned) {
@@ -637,6 +686,10 @@ void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRendere
 }
 
 }  // namespace
+
+TextPictureCounts CountTextPictures() {
+  return {picturesDrawn.load(std::memory_order_relaxed), picturesReused.load(std::memory_order_relaxed)};
+}
 
 void TTextLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   if (frame.isNull() || frame.width() < 1 || frame.height() < 1) return;

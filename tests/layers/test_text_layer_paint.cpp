@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 // Text pictures differ between machines with their fonts, so these tests measure where and how
 // strongly pixels change rather than comparing whole images.
@@ -683,6 +685,75 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
       const QRect before = ChangedBox(recoloured, blank), after = ChangedBox(moved, blank);
       EXPECT_NEAR(after.left() - before.left(), 32, 1) << c.name;
     }
+  }
+}
+
+// Text that moves by fractions of a pixel from frame to frame (keys, a slow drift) draws its
+// picture from the glyph outlines once per sub-pixel phase (quarters of a pixel) and then only
+// blends it in; a frame's pixels are the same whether its picture was kept or drawn anew.
+TEST_F(TextLayerPaint, MovingTextReusesOnePicturePerSubPixelPhase) {
+  struct Case {
+    const char* name;
+    std::function<void(TMyTEXT_LAYER&)> setup;
+  };
+  const Case cases[] = {
+      {"plain turned", [](TMyTEXT_LAYER& s) { s.Rotation = 20; }},
+      {"outlined",
+       [](TMyTEXT_LAYER& s) {
+         s.Stroke = 1;
+         s.StrokeWidth = 2;
+         s.StrokeFill = 1;
+       }},
+      {"arc",
+       [](TMyTEXT_LAYER& s) {
+         s.ArcText = 1;
+         s.ArcRadiusX = 150;
+         s.ArcRadiusY = 100;
+         s.PosX = 40;
+         s.PosY = 50;
+       }},
+  };
+  constexpr int kW = 640, kH = 360, kFrames = 96;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Lines no other test draws, so that no picture is kept from before.
+    TTextLayer layer({QStringLiteral("Drifting %1").arg(c.name), "second line"});
+    layer.State.FontSize = 30;
+    layer.State.TextColor = 0xFFFFFF;
+    layer.State.Shadow = 1;
+    c.setup(layer.State);
+    const double startX = layer.State.PosX;
+    const QImage blank = Frame(kW, kH, QColor(20, 40, 60));
+    auto paintAt = [&](double dxPixels) {
+      layer.State.PosX = startX + dxPixels * 100.0 / kW;
+      QImage f = blank;
+      layer.Paint(f, PaintMode::Final, 0);
+      return f;
+    };
+
+    const QImage first = paintAt(0);  // drawn: never seen before
+    const TextPictureCounts before = CountTextPictures();
+    for (int i = 1; i <= kFrames; ++i) paintAt(i * 0.3);
+    const TextPictureCounts after = CountTextPictures();
+    const uint64_t drawn = after.Drawn - before.Drawn, reused = after.Reused - before.Reused;
+    EXPECT_EQ(drawn + reused, uint64_t{kFrames});
+    // Four phases, each drawn at most twice (a picture is kept once it is seen twice).
+    EXPECT_LE(drawn, 8u) << drawn;
+    EXPECT_GE(reused, uint64_t{kFrames} - 8);
+
+    // The same position gives the same pixels, kept picture or not.
+    EXPECT_TRUE(paintAt(0) == first);
+    // Positions a fiftieth of a pixel apart over a quarter pixel fall into at most two phases.
+    std::vector<QImage> distinct;
+    for (int k = 0; k <= 12; ++k) {
+      const QImage f = paintAt(k * 0.02);
+      if (std::find(distinct.begin(), distinct.end(), f) == distinct.end()) distinct.push_back(f);
+    }
+    EXPECT_LE(distinct.size(), 2u);
+    // A whole pixel further: the same pixels one column to the right.
+    const QImage shifted = paintAt(1);
+    EXPECT_TRUE(shifted.copy(1, 0, kW - 1, kH) == first.copy(0, 0, kW - 1, kH));
+    EXPECT_GT(CountChanged(first, blank), 300);
   }
 }
 
