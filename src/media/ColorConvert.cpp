@@ -3,6 +3,11 @@
 #include "app/core/CpuFeatures.h"
 
 #include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -13,34 +18,38 @@ namespace media {
 
 namespace {
 
-// BT.601 studio range in 1/32768 steps: Y = 16 + (65.738 R + 129.057 G + 25.064 B) / 256,
-// Cb = 128 + (-37.945 R - 74.494 G + 112.439 B) / 256, Cr = 128 + (112.439 R - 94.154 G
-// - 18.285 B) / 256. Each chroma row of coefficients sums to 0, so grey stays at 128.
-constexpr int kYR = 8414, kYG = 16519, kYB = 3208;
-constexpr int kUR = -4857, kUG = -9535, kUB = 14392;
-constexpr int kVR = 14392, kVG = -12052, kVB = -2340;
-constexpr int kYRound = (16 << 15) + (1 << 14);
 // Chroma works on the sum of four pixels: two more bits of scale.
 constexpr int kCRound = (128 << 17) + (1 << 16);
 
-inline uint8_t LumaOf(const uint8_t* p) {
-  return static_cast<uint8_t>((kYR * p[2] + kYG * p[1] + kYB * p[0] + kYRound) >> 15);
+inline int LumaRound(const YuvMatrix& m) {
+  return (m.yOffset << 15) + (1 << 14);
+}
+
+inline uint8_t Clamp8(int v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
 // Luma of pixels x0..x1-1 of one row.
-void LumaRow(const uint8_t* s, uint8_t* y, int x0, int x1) {
-  for (int x = x0; x < x1; ++x) y[x] = LumaOf(s + 4 * x);
+void LumaRow(const uint8_t* s, uint8_t* y, int x0, int x1, const YuvMatrix& matrix) {
+  const YuvMatrix m = matrix;  // a copy: the bytes written cannot alias it
+  const int round = LumaRound(m);
+  for (int x = x0; x < x1; ++x) {
+    const uint8_t* p = s + 4 * x;
+    y[x] = Clamp8((m.yr * p[2] + m.yg * p[1] + m.yb * p[0] + round) >> 15);
+  }
 }
 
 // Chroma samples cx0..cx1-1 from rows r0 and r1 (the same row for an odd last row).
-void ChromaRow(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint8_t* v, int cx0, int cx1) {
+void ChromaRow(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint8_t* v, int cx0, int cx1,
+               const YuvMatrix& matrix) {
+  const YuvMatrix m = matrix;  // a copy: the bytes written cannot alias it
   for (int cx = cx0; cx < cx1; ++cx) {
     const int a = 2 * cx, b = std::min(2 * cx + 1, width - 1);
     const int sb = r0[4 * a] + r0[4 * b] + r1[4 * a] + r1[4 * b];
     const int sg = r0[4 * a + 1] + r0[4 * b + 1] + r1[4 * a + 1] + r1[4 * b + 1];
     const int sr = r0[4 * a + 2] + r0[4 * b + 2] + r1[4 * a + 2] + r1[4 * b + 2];
-    u[cx] = static_cast<uint8_t>((kUR * sr + kUG * sg + kUB * sb + kCRound) >> 17);
-    v[cx] = static_cast<uint8_t>((kVR * sr + kVG * sg + kVB * sb + kCRound) >> 17);
+    u[cx] = Clamp8((m.ur * sr + m.ug * sg + m.ub * sb + kCRound) >> 17);
+    v[cx] = Clamp8((m.vr * sr + m.vg * sg + m.vb * sb + kCRound) >> 17);
   }
 }
 
@@ -54,11 +63,17 @@ inline __m256i Dot8(__m256i lo, __m256i hi, __m256i coef) {
   return _mm256_hadd_epi32(_mm256_madd_epi16(lo, coef), _mm256_madd_epi16(hi, coef));
 }
 
-int LumaRowAvx2(const uint8_t* s, uint8_t* y, int width) {
+// Eight pixels' worth of one row of the matrix: B, G, R, 0 four times over (one 64-bit
+// pattern, broadcast).
+inline __m256i Coefficients(int b, int g, int r) {
+  const auto w = [](int c) { return static_cast<uint64_t>(static_cast<uint16_t>(c)); };
+  return _mm256_set1_epi64x(static_cast<long long>(w(b) | w(g) << 16 | w(r) << 32));
+}
+
+int LumaRowAvx2(const uint8_t* s, uint8_t* y, int width, const YuvMatrix& m) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i coef =
-      _mm256_setr_epi16(kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0, kYB, kYG, kYR, 0);
-  const __m256i round = _mm256_set1_epi32(kYRound);
+  const __m256i coef = Coefficients(m.yb, m.yg, m.yr);
+  const __m256i round = _mm256_set1_epi32(LumaRound(m));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int x = 0;
   for (; x + 32 <= width; x += 32) {
@@ -77,12 +92,11 @@ int LumaRowAvx2(const uint8_t* s, uint8_t* y, int width) {
 }
 
 // Chroma of 16 pixels (8 samples) per step while the step has whole pixel pairs.
-int ChromaRowAvx2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint8_t* v) {
+int ChromaRowAvx2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, uint8_t* v,
+                  const YuvMatrix& m) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i cu =
-      _mm256_setr_epi16(kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0, kUB, kUG, kUR, 0);
-  const __m256i cv =
-      _mm256_setr_epi16(kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0, kVB, kVG, kVR, 0);
+  const __m256i cu = Coefficients(m.ub, m.ug, m.ur);
+  const __m256i cv = Coefficients(m.vb, m.vg, m.vr);
   const __m256i round = _mm256_set1_epi32(kCRound);
   // After the pair sums the samples sit as [0 1 4 5 | 2 3 6 7].
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
@@ -115,7 +129,7 @@ int ChromaRowAvx2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* u, u
 
 template <bool Vector>
 void Convert(const uint8_t* src, int srcStride, int width, int height, uint8_t* const dst[3],
-             const int dstStride[3]) {
+             const int dstStride[3], const YuvMatrix& m) {
   if (width < 1 || height < 1) return;
   const int cw = (width + 1) / 2;
   for (int j = 0; j < height; ++j) {
@@ -123,9 +137,9 @@ void Convert(const uint8_t* src, int srcStride, int width, int height, uint8_t* 
     uint8_t* y = dst[0] + static_cast<std::ptrdiff_t>(j) * dstStride[0];
     int x = 0;
 #ifdef SW_COLOR_AVX2
-    if constexpr (Vector) x = LumaRowAvx2(s, y, width);
+    if constexpr (Vector) x = LumaRowAvx2(s, y, width, m);
 #endif
-    LumaRow(s, y, x, width);
+    LumaRow(s, y, x, width, m);
   }
   for (int cj = 0; cj < (height + 1) / 2; ++cj) {
     const uint8_t* r0 = src + static_cast<std::ptrdiff_t>(2 * cj) * srcStride;
@@ -134,17 +148,69 @@ void Convert(const uint8_t* src, int srcStride, int width, int height, uint8_t* 
     uint8_t* v = dst[2] + static_cast<std::ptrdiff_t>(cj) * dstStride[2];
     int x = 0;
 #ifdef SW_COLOR_AVX2
-    if constexpr (Vector) x = ChromaRowAvx2(r0, r1, width, u, v);
+    if constexpr (Vector) x = ChromaRowAvx2(r0, r1, width, u, v, m);
 #endif
-    ChromaRow(r0, r1, width, u, v, x / 2, cw);
+    ChromaRow(r0, r1, width, u, v, x / 2, cw, m);
   }
 }
 
 }  // namespace
 
+int SwsMatrixOf(AVColorSpace matrix) {
+  switch (matrix) {
+    case AVCOL_SPC_BT709:
+      return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+      return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+      return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return SWS_CS_BT2020;
+    default:  // BT.470 BG, SMPTE 170M, untagged and the rest
+      return SWS_CS_ITU601;
+  }
+}
+
+YuvMatrix YuvMatrixFor(AVColorSpace matrix, bool fullRange) {
+  // Kr and Kb of each matrix libswscale knows.
+  double kr = 0.299, kb = 0.114;
+  switch (SwsMatrixOf(matrix)) {
+    case SWS_CS_ITU709:
+      kr = 0.2126, kb = 0.0722;
+      break;
+    case SWS_CS_FCC:
+      kr = 0.30, kb = 0.11;
+      break;
+    case SWS_CS_SMPTE240M:
+      kr = 0.212, kb = 0.087;
+      break;
+    case SWS_CS_BT2020:
+      kr = 0.2627, kb = 0.0593;
+      break;
+    default:
+      break;
+  }
+  const double luma = fullRange ? 32768.0 : 32768.0 * 219 / 255;
+  const double chroma = fullRange ? 32768.0 : 32768.0 * 224 / 255;
+  const auto round = [](double v) { return static_cast<int>(std::lround(v)); };
+  YuvMatrix m{};
+  m.yr = round(kr * luma);
+  m.yb = round(kb * luma);
+  m.yg = round(luma) - m.yr - m.yb;  // white lands exactly on the top of the range
+  m.ub = round(chroma / 2);
+  m.ur = round(-chroma / 2 * kr / (1 - kb));
+  m.ug = -m.ub - m.ur;
+  m.vr = round(chroma / 2);
+  m.vb = round(-chroma / 2 * kb / (1 - kr));
+  m.vg = -m.vr - m.vb;
+  m.yOffset = fullRange ? 0 : 16;
+  return m;
+}
+
 void Bgr0ToYuv420pScalar(const uint8_t* src, int srcStride, int width, int height, uint8_t* const dst[3],
-                         const int dstStride[3]) {
-  Convert<false>(src, srcStride, width, height, dst, dstStride);
+                         const int dstStride[3], const YuvMatrix& m) {
+  Convert<false>(src, srcStride, width, height, dst, dstStride, m);
 }
 
 bool Bgr0ToYuv420pVectorised() {
@@ -156,11 +222,11 @@ bool Bgr0ToYuv420pVectorised() {
 }
 
 void Bgr0ToYuv420p(const uint8_t* src, int srcStride, int width, int height, uint8_t* const dst[3],
-                   const int dstStride[3]) {
+                   const int dstStride[3], const YuvMatrix& m) {
   if (Bgr0ToYuv420pVectorised())
-    Convert<true>(src, srcStride, width, height, dst, dstStride);
+    Convert<true>(src, srcStride, width, height, dst, dstStride, m);
   else
-    Convert<false>(src, srcStride, width, height, dst, dstStride);
+    Convert<false>(src, srcStride, width, height, dst, dstStride, m);
 }
 
 }  // namespace media

@@ -1,7 +1,10 @@
 #include "media/FFDecoder.h"
 
 #include "media/AvHandles.h"
+#include "media/ColorConvert.h"
+#include "media/Decoding.h"
 #include "media/FileUrl.h"
+#include "media/FrameScaler.h"
 #include "media/ScalerImage.h"
 
 extern "C" {
@@ -93,20 +96,10 @@ struct TFFDecoder::Impl {
   bool decoderDrained = false;  // the flush packet has been sent
   bool eof = false;
   int64_t seekTargetUs = -1;     // frames before this are skipped after a Seek
-  SwsContext* sws = nullptr;     // cached by sws_getCachedContext
+  media::FrameScaler toBitmap;   // decoded frame -> CopyToBitmap's picture
   av::ScalerImage bitmapMemory;  // what CopyToBitmap hands out
 
-  ~Impl() { sws_freeContext(sws); }
-
   int64_t StartUs() const { return fmt && fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0; }
-
-  int64_t FrameTimeOf(const AVFrame* f, const AVStream* st) const {
-    int64_t pts = f->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) pts = f->pts;
-    if (pts == AV_NOPTS_VALUE) return -1;
-    const int64_t t = av_rescale_q(pts, st->time_base, kMicros) - StartUs();
-    return std::max<int64_t>(t, 0);
-  }
 
   int64_t FrameDurationUs(const AVStream* st) const {
     AVRational r = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
@@ -117,26 +110,8 @@ struct TFFDecoder::Impl {
   bool OpenCodec(int index) {
     codec.reset();
     activeIndex = -1;
-    AVStream* st = fmt->streams[index];
-    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!dec) {
-      lastError = QStringLiteral("%1: no decoder for %2").arg(fileName, CodecName(st->codecpar));
-      return false;
-    }
-    av::CodecContext ctx(avcodec_alloc_context3(dec));
-    if (!ctx) return false;
-    int err = avcodec_parameters_to_context(ctx.get(), st->codecpar);
-    if (err >= 0) {
-      ctx->pkt_timebase = st->time_base;
-      ctx->thread_count = 0;
-      err = avcodec_open2(ctx.get(), dec, nullptr);
-    }
-    if (err < 0) {
-      lastError = QStringLiteral("%1: cannot open the %2 decoder: %3")
-                      .arg(fileName, CodecName(st->codecpar), QString::fromStdString(av::ErrorText(err)));
-      return false;
-    }
-    codec = std::move(ctx);
+    codec = media::OpenDecoder(fmt->streams[index], fileName, &lastError);
+    if (!codec) return false;
     activeIndex = index;
     return true;
   }
@@ -265,7 +240,7 @@ bool TFFDecoder::Decode(int stream) {
       }
       return false;
     }
-    const int64_t t = d_->FrameTimeOf(d_->scratch.get(), st);
+    const int64_t t = media::FrameTimeUs(d_->scratch.get(), st, d_->StartUs());
     av_frame_unref(d_->frame.get());
     av_frame_move_ref(d_->frame.get(), d_->scratch.get());
     d_->haveFrame = true;
@@ -306,17 +281,13 @@ bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
   if (!d_->haveFrame) return false;
   AVFrame* f = d_->frame.get();
   if (f->width <= 0 || f->height <= 0) return false;
-  d_->sws = sws_getCachedContext(d_->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                 AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!d_->sws) {
+  // Into RGB with the frame's own matrix and range.
+  SwsContext* sws = d_->toBitmap.ToRgb(f, AV_PIX_FMT_RGB32, SWS_BICUBIC);
+  if (!sws) {
     d_->lastError = QStringLiteral("%1: cannot convert %2 pictures")
                         .arg(d_->fileName, QString::fromUtf8(av_get_pix_fmt_name(AVPixelFormat(f->format))));
     return false;
   }
-  const int matrix = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-  const int* coeffs = sws_getCoefficients(matrix);
-  sws_setColorspaceDetails(d_->sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
-                           1 << 16);
   if (!d_->bitmapMemory.Prepare(bitmap, f->width, f->height, QImage::Format_RGB32)) {
     d_->lastError = QStringLiteral("%1: out of memory for a %2x%3 picture")
                         .arg(d_->fileName)
@@ -326,7 +297,7 @@ bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
   }
   uint8_t* dst[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {int(bitmap.bytesPerLine()), 0, 0, 0};
-  sws_scale(d_->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+  sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
   return true;
 }
 

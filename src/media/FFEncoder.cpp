@@ -1,5 +1,6 @@
 #include "media/FFEncoder.h"
 
+#include "app/core/ThreadHandover.h"
 #include "media/EncoderOptions.h"
 #include "media/Transcoder.h"
 
@@ -205,21 +206,17 @@ void TFFEncoder::applyPriority() {
 }
 
 void TFFEncoder::deliverProgress(const TProgressInfo& info) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, info] {
-        if (OnProgress) OnProgress(info);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, THandover([this, info] {
+                              if (OnProgress) OnProgress(info);
+                            }),
+                            Qt::QueuedConnection);
 }
 
 void TFFEncoder::deliverTerminate(const TTerminateInfo& info) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, info] {
-        if (OnTerminate) OnTerminate(info);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, THandover([this, info] {
+                              if (OnTerminate) OnTerminate(info);
+                            }),
+                            Qt::QueuedConnection);
 }
 
 void TFFEncoder::runAll() {
@@ -277,7 +274,10 @@ void TFFEncoder::runAll() {
       if (i < tasks_.size()) tasks_[i]->output.FileName = name;
     };
     const media::TranscodeResult r = media::RunTranscode(plan, cb);
-    deliverTerminate({index, r.ok && !r.stopped, !r.ok, r.error});
+    if (r.ok && r.endedEarlyUs >= 0)
+      deliverTerminate({index, false, false, r.endedEarly, r.endedEarlyUs});
+    else
+      deliverTerminate({index, r.ok && !r.stopped, !r.ok, r.error});
   }
 
   {

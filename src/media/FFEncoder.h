@@ -2,7 +2,9 @@
 
 // TFFEncoder: the batch transcoder. Tasks (one input, one output each) run one after another,
 // in the order added, on one worker thread. Options are strings in FFmpeg command-line syntax,
-// parsed by the engine itself (EncoderOptions.h).
+// parsed by the engine itself (EncoderOptions.h). Its records are in EncoderTypes.h.
+
+#include "media/EncoderTypes.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,52 +21,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-struct TInputOptions {
-  QString FileName;
-  QString Options;  // e.g. " -f lavfi"
-};
-
-// How a task creates its output file when it starts (never earlier).
-enum class TOutputCreation {
-  // A new file only, never following a link: anything already at the name (a file, a folder, a
-  // link, even one that points nowhere) counts as taken, and the task writes the first free name
-  // of NameRule instead (or fails without one).
-  Exclusive,
-  // Whatever is at the name is replaced, by rename, once the task has succeeded; a failed task
-  // leaves it untouched.
-  Replace
-};
-
-struct TOutputOptions {
-  QString FileName;
-  QString Options;              // e.g. " -b:v 1000k -c:v libx264 -vf \"scale=320:240\""
-  bool VideoInputHook = false;  // call OnVideoInputHook for every decoded video frame
-  int HookBitsPixel = 32;       // only 32 is supported
-  TOutputCreation Creation = TOutputCreation::Exclusive;
-  // The n-th name of the program's unique-name rule (n = 0, 1, ...), empty when none is left;
-  // called on the worker thread when FileName was taken after the task was queued.
-  std::function<QString(int64_t n)> NameRule;
-};
-
-struct TProgressInfo {
-  int TaskIndex;
-  int64_t Position;  // microseconds of output written so far
-  int64_t Total;     // microseconds; the input's duration (0 when unknown)
-};
-
-struct TTerminateInfo {
-  int TaskIndex;  // -1 once all tasks have ended
-  bool Finished;  // the task ran to its end (or, for -1, the run is over)
-  bool Exception;
-  QString ExceptionMsg;
-};
-
-struct TVideoHookInfo {
-  int TaskIndex;
-  QImage* Bitmap;  // Format_RGB32 at the input frame size, before the output's filters
-  int64_t PTS;     // microseconds from the start of the input
-};
 
 class TFFEncoder : public QObject {
   Q_OBJECT

@@ -1,10 +1,15 @@
 #include "media/FFPlayer.h"
 
+#include "app/core/ThreadHandover.h"
 #include "media/AvHandles.h"
+#include "media/ColorConvert.h"
+#include "media/Decoding.h"
 #include "media/FileUrl.h"
+#include "media/FrameScaler.h"
 #include "media/PlayerClock.h"
 #include "media/PlayerQueue.h"
 #include "media/ScalerImage.h"
+#include "media/SdlAudio.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -32,8 +37,11 @@ constexpr size_t kFramesAhead = 3;
 constexpr int64_t kPositionEveryUs = 200000;
 // A slow machine still sees a picture now and then instead of dropping everything.
 constexpr int kMaxDropsInARow = 12;
-// How far sound may trail the clock before it is skipped (when the device does not lead).
-constexpr int64_t kAudioLagUs = 60000;
+// How many frames before a seek target are decoded whole, also those no other frame refers to.
+constexpr int64_t kSeekDecodeAllFrames = 4;
+// How far sound may trail the clock before it is skipped, up to the clock (when the device does
+// not lead): sound and picture stay within 40 ms of each other.
+constexpr int64_t kAudioLagUs = 40000;
 
 QString AvText(int err) {
   return QString::fromStdString(av::ErrorText(err));
@@ -56,12 +64,13 @@ class AudioFifo {
     return true;
   }
 
-  // Copies up to len bytes of the given serial (older data is dropped), skipping sound that
-  // lies before skipBeforeUs (-1: none). Returns the bytes copied and, through ptsUs, the media
-  // time of the first copied sample.
-  size_t Read(uint8_t* out, size_t len, int serial, int bytesPerSec, int frameBytes, int64_t skipBeforeUs,
-              int64_t& ptsUs) {
+  // Copies up to len bytes of the given serial (older data is dropped). When the sound to come
+  // starts before lateBeforeUs (-1: never), what lies before skipToUs is skipped first. Returns
+  // the bytes copied and, through ptsUs, the media time of the first copied sample.
+  size_t Read(uint8_t* out, size_t len, int serial, int bytesPerSec, int frameBytes, int64_t lateBeforeUs,
+              int64_t skipToUs, int64_t& ptsUs) {
     size_t got = 0;
+    bool catchingUp = false;
     ptsUs = -1;
     {
       std::lock_guard lock(mutex_);
@@ -72,10 +81,11 @@ class AudioFifo {
           chunks_.pop_front();
           continue;
         }
-        if (got == 0 && skipBeforeUs >= 0) {
+        if (got == 0 && lateBeforeUs >= 0) {
           const int64_t at = c.ptsUs + int64_t(c.offset) * 1000000 / bytesPerSec;
-          if (at < skipBeforeUs) {
-            size_t skip = size_t((skipBeforeUs - at) * bytesPerSec / 1000000);
+          catchingUp = catchingUp || at < lateBeforeUs;
+          if (catchingUp && at < skipToUs) {
+            size_t skip = size_t((skipToUs - at) * bytesPerSec / 1000000);
             skip -= skip % size_t(frameBytes);
             skip = std::min(skip, c.data.size() - c.offset);
             c.offset += skip;
@@ -179,6 +189,10 @@ struct TFFPlayer::Session {
   int audioRate = 0, audioChannels = 0, bytesPerSec = 0;
   bool audioMaster = false;  // the device paces playback (a real output, not a stand-in)
   AudioFifo fifo;
+  // The sound last handed to the device: its media times and when it was handed over.
+  std::mutex soundMutex;
+  int64_t soundFromUs = -1, soundToUs = -1;  // guarded by soundMutex
+  TPlayerClock::Clock::time_point soundAt;   // guarded by soundMutex
 
   // Seeking: Seek bumps `serial`; everything queued under an older serial is stale.
   std::atomic<int> serial{0};
@@ -227,11 +241,9 @@ struct TFFPlayer::Session {
     return abort;
   }
 
+  // A frame without a time is shown as at the start.
   int64_t TimeOf(const AVFrame* f, const AVStream* st) const {
-    int64_t pts = f->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) pts = f->pts;
-    if (pts == AV_NOPTS_VALUE) return 0;
-    return std::max<int64_t>(av_rescale_q(pts, st->time_base, kMicros) - startUs, 0);
+    return std::max<int64_t>(media::FrameTimeUs(f, st, startUs), 0);
   }
 
   void Start() {
@@ -309,7 +321,7 @@ struct TFFPlayer::Session {
     bool haveHeld = false, emitted = false;
     int decSerial = -1, lateInARow = 0;
     int64_t target = -1;
-    SwsContext* sws = nullptr;
+    media::FrameScaler toRgb;
     av::ScalerImage pictures;
     const AVStream* st = fmt->streams[videoIndex];
 
@@ -317,13 +329,9 @@ struct TFFPlayer::Session {
       const int64_t t = TimeOf(f, st);
       const int64_t dur =
           f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, st->time_base, kMicros) : frameDurUs;
-      sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                 AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
+      // Into RGB with the frame's own matrix and range.
+      SwsContext* sws = toRgb.ToRgb(f, AV_PIX_FMT_RGB32, SWS_BICUBIC);
       if (!sws) return true;
-      const int* coeffs =
-          sws_getCoefficients(f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-      sws_setColorspaceDetails(sws, coeffs, f->color_range == AVCOL_RANGE_JPEG, coeffs, 1, 0, 1 << 16,
-                               1 << 16);
       // A new picture per frame unless nobody holds the previous one any more: the sink and
       // CurrentFrame callers may still hold earlier ones.
       QImage img;
@@ -349,16 +357,24 @@ struct TFFPlayer::Session {
         haveHeld = emitted = false;
         lateInARow = 0;
       }
+      // Before a seek target, frames no other frame refers to are not decoded at all: they would
+      // not be shown. The last few before the target are, for a target past the last frame.
+      AVDiscard skip = AVDISCARD_DEFAULT;
+      if (target >= 0 && p->pkt && p->pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t packetUs = av_rescale_q(p->pkt->pts, st->time_base, kMicros) - startUs;
+        if (packetUs + kSeekDecodeAllFrames * frameDurUs <= target) skip = AVDISCARD_NONREF;
+      }
+      vdec->skip_frame = skip;
       avcodec_send_packet(vdec.get(), p->pkt ? p->pkt.get() : nullptr);
       for (;;) {
         const int err = avcodec_receive_frame(vdec.get(), frame.get());
         if (err == AVERROR_EOF) {
           // A target past the last frame shows the last frame.
-          if (haveHeld && !emitted && !emitFrame(held.get())) goto done;
+          if (haveHeld && !emitted && !emitFrame(held.get())) return;
           av_frame_unref(held.get());
           haveHeld = false;
           avcodec_flush_buffers(vdec.get());
-          if (!frames.Push(Frm{{}, 0, 0, decSerial, true})) goto done;
+          if (!frames.Push(Frm{{}, 0, 0, decSerial, true})) return;
           break;
         }
         if (err < 0) break;  // EAGAIN, or a damaged frame: go on with the next packet
@@ -392,11 +408,9 @@ struct TFFPlayer::Session {
         lateInARow = 0;
         const bool ok = emitFrame(frame.get());
         av_frame_unref(frame.get());
-        if (!ok) goto done;
+        if (!ok) return;
       }
     }
-  done:
-    sws_freeContext(sws);
   }
 
   // ---- presentation thread ----
@@ -425,9 +439,11 @@ struct TFFPlayer::Session {
     }
   }
 
-  void StartRunning() {
+  // Starts the clock and the sound with the first frame of `mySerial` (not for a serial that a
+  // newer seek has replaced: its sound waits for its own first frame).
+  void StartRunning(int mySerial) {
     std::lock_guard lock(mutex);
-    if (paused || abort) return;
+    if (paused || abort || serial.load() != mySerial) return;
     clock.SetPaused(false);
     if (device) SDL_PauseAudioDevice(device, 0);
   }
@@ -486,6 +502,8 @@ struct TFFPlayer::Session {
         first = true;
       }
       if (f->end) {
+        // A seek that found no frame to show: the sound it held back may run out now.
+        if (first) StartRunning(curSerial);
         HandleEnd(curSerial, lastShownUs + lastDurUs);
         continue;
       }
@@ -496,7 +514,7 @@ struct TFFPlayer::Session {
         lastShownUs = f->timeUs;
         lastDurUs = f->durUs;
         Show(*f, true, lastPosted);
-        StartRunning();
+        StartRunning(curSerial);
         // A seek while paused shows this one frame and stays paused: a step.
         bool stepped;
         {
@@ -626,9 +644,10 @@ struct TFFPlayer::Session {
     auto* s = static_cast<Session*>(userdata);
     int64_t ptsUs = -1;
     // A device that is not a real clock follows the picture: sound that fell behind is skipped.
-    const int64_t skipBefore = s->audioMaster ? -1 : s->clock.NowUs() - kAudioLagUs;
-    const size_t got = s->fifo.Read(stream, size_t(len), s->serial.load(), s->bytesPerSec,
-                                    s->audioChannels * 2, skipBefore, ptsUs);
+    const int64_t clockUs = s->audioMaster ? -1 : s->clock.NowUs();
+    const size_t got =
+        s->fifo.Read(stream, size_t(len), s->serial.load(), s->bytesPerSec, s->audioChannels * 2,
+                     clockUs < 0 ? -1 : clockUs - kAudioLagUs, clockUs, ptsUs);
     if (got < size_t(len)) std::memset(stream + got, 0, size_t(len) - got);
     const int volume = std::min<int>(s->owner->AudioVolume(), 240);
     if (s->owner->Mute() || volume == 0) {
@@ -639,6 +658,12 @@ struct TFFPlayer::Session {
     }
     // The data written now starts playing now: re-anchor the clock to it.
     if (s->audioMaster && got > 0 && ptsUs >= 0) s->clock.Set(ptsUs);
+    if (got > 0 && ptsUs >= 0) {
+      std::lock_guard lock(s->soundMutex);
+      s->soundFromUs = ptsUs;
+      s->soundToUs = ptsUs + int64_t(got) * 1000000 / s->bytesPerSec;
+      s->soundAt = TPlayerClock::Clock::now();
+    }
   }
 };
 
@@ -647,11 +672,11 @@ TFFPlayer::TFFPlayer(QObject* parent) : QObject(parent) {}
 TFFPlayer::~TFFPlayer() {
   destroying_ = true;
   Stop(true);
-  if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (sdlAudio_) QuitSdlAudio();
 }
 
 void TFFPlayer::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, THandover(std::move(fn)), Qt::QueuedConnection);
 }
 
 void TFFPlayer::PostState(TPlayState s) {
@@ -691,24 +716,8 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
   s->startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
   s->durationUs = raw->duration != AV_NOPTS_VALUE && raw->duration > 0 ? raw->duration : 0;
 
-  auto openCodec = [&](int index, av::CodecContext& out) -> QString {
-    AVStream* st = raw->streams[index];
-    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!dec)
-      return QStringLiteral("%1: no decoder for %2").arg(fileName, avcodec_get_name(st->codecpar->codec_id));
-    av::CodecContext ctx(avcodec_alloc_context3(dec));
-    int e = ctx ? avcodec_parameters_to_context(ctx.get(), st->codecpar) : AVERROR(ENOMEM);
-    if (e >= 0) {
-      ctx->pkt_timebase = st->time_base;
-      ctx->thread_count = 0;
-      e = avcodec_open2(ctx.get(), dec, nullptr);
-    }
-    if (e < 0)
-      return QStringLiteral("%1: cannot open the %2 decoder: %3").arg(fileName, dec->name, AvText(e));
-    out = std::move(ctx);
-    return {};
-  };
-  if (QString why = openCodec(s->videoIndex, s->vdec); !why.isEmpty()) return fail(why);
+  s->vdec = media::OpenDecoder(raw->streams[s->videoIndex], fileName, &why);
+  if (!s->vdec) return fail(why);
   AVStream* vst = raw->streams[s->videoIndex];
   if (vst->codecpar->width <= 0 || vst->codecpar->height <= 0)
     return fail(QStringLiteral("%1: the video stream has no picture size").arg(fileName));
@@ -718,8 +727,10 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
   s->fileAspect = double(vst->codecpar->width) * (sar.num > 0 ? av_q2d(sar) : 1.0) / vst->codecpar->height;
 
   // Sound: without a decoder or an audio device the file plays silently on the system clock.
-  if (s->audioIndex >= 0 && openCodec(s->audioIndex, s->adec).isEmpty()) {
-    if (!sdlAudio_) sdlAudio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  QString noSound;
+  if (s->audioIndex >= 0) s->adec = media::OpenDecoder(raw->streams[s->audioIndex], fileName, &noSound);
+  if (s->adec) {
+    if (!sdlAudio_) sdlAudio_ = InitSdlAudio();
     const AVCodecParameters* apar = raw->streams[s->audioIndex]->codecpar;
     if (sdlAudio_ && apar->sample_rate > 0) {
       SDL_AudioSpec want{}, have{};
@@ -747,8 +758,6 @@ bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
       }
     }
     if (!s->device) s->adec.reset();
-  } else {
-    s->adec.reset();
   }
 
   s->Start();
@@ -850,6 +859,9 @@ bool TFFPlayer::Seek(int64_t timeUs) {
     s.seekTargetUs = timeUs;
     s.ended = false;
     ++s.serial;
+    // The sound of the new place waits for its first frame, as at opening: a device left running
+    // would play it while the picture is still being decoded and stay that far ahead.
+    if (s.device) SDL_PauseAudioDevice(s.device, 1);
   }
   s.wake.notify_all();
   return true;
@@ -881,6 +893,16 @@ QImage TFFPlayer::CurrentFrame() const {
 
 QString TFFPlayer::LastError() const {
   return lastError_;
+}
+
+int64_t TFFPlayer::SoundTimeUs() const {
+  if (!session_) return -1;
+  Session& s = *session_;
+  std::lock_guard lock(s.soundMutex);
+  if (s.soundFromUs < 0) return -1;
+  const int64_t sinceUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(TPlayerClock::Clock::now() - s.soundAt).count();
+  return std::min(s.soundFromUs + sinceUs, s.soundToUs);
 }
 
 TFFPlayer::TStats TFFPlayer::Stats() const {

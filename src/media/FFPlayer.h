@@ -72,6 +72,12 @@ class TFFPlayer : public QObject {
   // Why Open failed or playback stopped by itself; empty otherwise.
   QString LastError() const;
 
+  // The media time of the sound playing now: the start of the last piece handed to the audio
+  // device plus the time since, up to that piece's end (so it holds still while paused or starved).
+  // -1 when no sound has been handed over since the file was opened. With the picture's time
+  // this tells how far apart sound and picture are.
+  int64_t SoundTimeUs() const;
+
   // Frames given to the sink and frames dropped for being late since the file was opened (after
   // Stop: those of the file that was open).
   struct TStats {

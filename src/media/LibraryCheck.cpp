@@ -1,5 +1,7 @@
 #include "media/LibraryCheck.h"
 
+#include "media/SdlAudio.h"
+
 #include <SDL.h>
 
 extern "C" {
@@ -42,10 +44,10 @@ bool CheckMediaLibraries(QString* failure) {
     if (failure) *failure = mismatch;
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!InitSdlAudio()) {
     if (failure) *failure = QStringLiteral("SDL audio: ") + QString::fromUtf8(SDL_GetError());
     return false;
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  QuitSdlAudio();
   return true;
 }

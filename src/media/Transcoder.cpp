@@ -3,7 +3,9 @@
 #include "media/AvHandles.h"
 #include "media/ColorConvert.h"
 #include "media/CopyRules.h"
+#include "media/Decoding.h"
 #include "media/FileUrl.h"
+#include "media/FrameScaler.h"
 #include "media/OutputFile.h"
 #include "media/ScalerImage.h"
 
@@ -96,7 +98,8 @@ struct VideoPath {
   AVStream* ist = nullptr;
   AVStream* ost = nullptr;
   bool copy = false;
-  bool ready = false;  // encoder open (or copy set up)
+  bool ready = false;       // encoder open (or copy set up)
+  bool graphReady = false;  // filter graph built from the first decoded frame
   const AVCodec* encoder = nullptr;
   av::CodecContext dec;
   av::CodecContext enc;
@@ -106,9 +109,16 @@ struct VideoPath {
   int graphW = 0, graphH = 0;
   AVPixelFormat graphFmt = AV_PIX_FMT_NONE;
   bool bitmapToYuv = false;  // the drawn bitmap goes to the graph as YUV 4:2:0, converted here
+  // The drawn bitmap goes to the graph in the format the encoder takes, converted by libswscale
+  // (the graph's own scaler would take BT.601 for any input); BGR0 only for formats it cannot write.
+  bool bitmapToEncoderFormat = false;
   AVRational frameRate{0, 1};
-  SwsContext* toBitmap = nullptr;  // decoded frame -> hook bitmap
-  SwsContext* fixer = nullptr;     // a frame whose size/format changed mid-stream -> graph input
+  VideoColour inColour;     // the first decoded frame's
+  VideoColour graphColour;  // what the frames given to the graph are tagged with
+  YuvMatrix toYuv{};        // the drawn bitmap back to 4:2:0: the input's matrix and range
+  FrameScaler toBitmap;     // decoded frame -> hook bitmap
+  FrameScaler fromBitmap;   // drawn bitmap -> the encoder's format
+  FrameScaler fixer;        // a frame whose size/format changed mid-stream -> graph input
   QImage bitmap;
   av::ScalerImage bitmapMemory;  // bitmap's padded rows, kept from frame to frame
   AVBufferPool* pool = nullptr;  // graph input frames (bitmap copies, fixed frames)
@@ -119,11 +129,7 @@ struct VideoPath {
   int64_t lastEncPts = AV_NOPTS_VALUE;
   int64_t inputEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph (stream time base)
   int errorsInRow = 0;
-  ~VideoPath() {
-    sws_freeContext(toBitmap);
-    sws_freeContext(fixer);
-    av_buffer_pool_uninit(&pool);
-  }
+  ~VideoPath() { av_buffer_pool_uninit(&pool); }
 };
 
 struct AudioPath {
@@ -169,6 +175,8 @@ class Transcoder {
       finish();
       r.ok = true;
       r.stopped = stopped_;
+      r.endedEarlyUs = endedEarlyUs_;
+      r.endedEarly = endedEarly_;
       r.outputFile = out_;
     } catch (const TranscodeError& e) {
       r.error = e.message;
@@ -195,11 +203,20 @@ class Transcoder {
   av::Packet encPkt_ = av::MakePacket();
   int64_t startUs_ = 0;
   int64_t totalUs_ = 0;
+  // Progress is what the output holds: the end of the main stream's packets handed to the muxer
+  // (the video's, the sound's without video). What was read runs ahead of it by everything the
+  // decoders, filters and encoders still hold.
+  int progressStream_ = -1;
   int64_t positionUs_ = 0;
+  int64_t writtenEndUs_ = 0;  // end of the last packet written, any stream
+  int64_t readUs_ = 0;        // end of the last packet read, any stream
   int64_t reportedUs_ = -1;
   std::chrono::steady_clock::time_point lastReport_{};
   bool stopped_ = false;
   bool readToEnd_ = false;
+  QString readError_;          // why reading stopped before the end of the file, if it did
+  int64_t endedEarlyUs_ = -1;  // the input ended early: the time the output reaches
+  QString endedEarly_;
   std::map<int, int64_t> nextCopyDts_;  // input stream -> decoding time of its next copied packet
 
   void warn(const QString& text) {
@@ -248,22 +265,10 @@ class Transcoder {
     out_ = plan_.outputFile;
   }
 
-  static AVCodecContext* OpenDecoder(AVStream* st, const QString& file) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-      Throw(QStringLiteral("No decoder for codec '%1' in \"%2\"")
-                .arg(avcodec_get_name(st->codecpar->codec_id), file));
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(c, st->codecpar);
-    c->pkt_timebase = st->time_base;
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "threads", "auto", 0);
-    int ret = avcodec_open2(c, codec, &opts);
-    av_dict_free(&opts);
-    if (ret < 0) {
-      avcodec_free_context(&c);
-      Throw(QStringLiteral("Cannot open the %1 decoder for").arg(codec->name), file, ret);
-    }
+  av::CodecContext openDecoder(const AVStream* st) {
+    QString error;
+    av::CodecContext c = OpenDecoder(st, in_, &error);
+    if (!c) Throw(error);
     return c;
   }
 
@@ -334,11 +339,11 @@ class Transcoder {
         const std::string name = EncoderName(s_.videoCodec, true);
         v_.encoder = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
         if (!v_.encoder) Throw(QStringLiteral("No video encoder for output file \"%1\"").arg(out_));
-        v_.dec.reset(OpenDecoder(v_.ist, in_));
+        v_.dec = openDecoder(v_.ist);
       }
     }
     if (a_.inIndex >= 0 && !a_.copy) {
-      a_.dec.reset(OpenDecoder(a_.ist, in_));
+      a_.dec = openDecoder(a_.ist);
       openAudioEncoder();
     }
 
@@ -357,6 +362,7 @@ class Transcoder {
       oc_->pb = file_->Io();
       oc_->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
+    progressStream_ = v_.inIndex >= 0 ? v_.ost->index : a_.inIndex >= 0 ? a_.ost->index : -1;
     if (v_.ready || v_.inIndex < 0) writeHeader();
   }
 
@@ -465,11 +471,9 @@ class Transcoder {
         const AVCodec* encoder = avcodec_find_encoder(c);
         if (!encoder || !cd || !(cd->props & AV_CODEC_PROP_TEXT_SUB)) continue;
         if (avformat_query_codec(of, c, FF_COMPLIANCE_NORMAL) != 1 && of->subtitle_codec != c) continue;
-        try {
-          path->dec.reset(OpenDecoder(ist, in_));
-        } catch (const TranscodeError&) {
-          break;
-        }
+        QString error;
+        path->dec = OpenDecoder(ist, in_, &error);
+        if (!path->dec) break;
         AVCodecContext* enc = avcodec_alloc_context3(encoder);
         path->enc.reset(enc);
         enc->time_base = AV_TIME_BASE_Q;
@@ -658,10 +662,42 @@ class Transcoder {
     if (ret < 0) Throw(QStringLiteral("Cannot set up the %1 \"%2\" for").arg(what, Q(chain)), out_, ret);
   }
 
-  // Builds the video filter graph and opens the encoder from the first decoded frame.
+  // How the drawn bitmap goes back to the encoder's format encFmt, and what the frames given to
+  // the graph are tagged with. The bitmap was made with the input's matrix and range; it goes back
+  // with the same matrix. The range stays the input's where the graph itself would keep it (the
+  // same format, or a "J" format, which is the full range by name); where the graph would convert
+  // (a "J" input to a plain format, full-range 4:2:0 to 4:4:4) it becomes the studio range, so
+  // that a frame looks the same with or without drawing.
+  void chooseDrawnColour(const AVFrame* f, AVPixelFormat encFmt) {
+    const VideoColour& in = v_.inColour;
+    const bool rgbIn = IsRgbFormat(f->format);
+    v_.graphColour = in;
+    if (rgbIn) v_.graphColour.matrix = AVCOL_SPC_UNSPECIFIED;  // converted with BT.601 by default
+    if (v_.graphFmt == AV_PIX_FMT_BGR0 || IsRgbFormat(v_.graphFmt)) {
+      // RGB for the graph: the matrix tag tells its scaler which one to convert with.
+      v_.graphColour.range = AVCOL_RANGE_JPEG;
+      if (IsRgbFormat(encFmt)) v_.graphColour.matrix = AVCOL_SPC_RGB;
+      return;
+    }
+    bool full = false;
+    if (IsFullRangeFormat(v_.graphFmt))
+      full = true;
+    else if (in.range == AVCOL_RANGE_JPEG && !IsFullRangeFormat(f->format) && !rgbIn)
+      full = v_.graphFmt == static_cast<AVPixelFormat>(f->format);
+    if (full)
+      v_.graphColour.range = AVCOL_RANGE_JPEG;
+    else if (in.range != AVCOL_RANGE_UNSPECIFIED || rgbIn ||
+             v_.graphFmt != static_cast<AVPixelFormat>(f->format))
+      v_.graphColour.range = AVCOL_RANGE_MPEG;  // what the graph's scaler tags a conversion with
+    v_.toYuv = YuvMatrixFor(v_.graphColour.matrix, full);
+  }
+
+  // Builds the video filter graph from the first decoded frame. The encoder opens once the graph
+  // gives its first frame, whose colour tags it takes.
   void initVideo(const AVFrame* f) {
     v_.graphW = f->width;
     v_.graphH = f->height;
+    v_.inColour = ColourOf(f);
     AVPixelFormat encFmt = AV_PIX_FMT_NONE;
     if (!s_.pixelFormat.empty()) {
       encFmt = av_get_pix_fmt(s_.pixelFormat.c_str());
@@ -672,12 +708,22 @@ class Transcoder {
           v_.dec->pix_fmt != AV_PIX_FMT_NONE ? v_.dec->pix_fmt : static_cast<AVPixelFormat>(f->format), 0,
           nullptr);
     }
-    // A drawn frame headed for 4:2:0 is converted by our own kernel; anything else goes to
-    // the graph as RGB and the graph's scaler converts it.
-    v_.bitmapToYuv = plan_.videoHook && encFmt == AV_PIX_FMT_YUV420P;
-    v_.graphFmt = !plan_.videoHook ? static_cast<AVPixelFormat>(f->format)
-                  : v_.bitmapToYuv ? AV_PIX_FMT_YUV420P
-                                   : AV_PIX_FMT_BGR0;
+    // A drawn frame headed for 4:2:0 is converted by our own kernel; for any other format the
+    // encoder takes, libswscale converts it with the input's colour details; a format it cannot
+    // write goes to the graph as RGB.
+    const AVPixFmtDescriptor* encDesc = av_pix_fmt_desc_get(encFmt);
+    v_.bitmapToYuv = plan_.videoHook && (encFmt == AV_PIX_FMT_YUV420P || encFmt == AV_PIX_FMT_YUVJ420P);
+    v_.bitmapToEncoderFormat =
+        plan_.videoHook && !v_.bitmapToYuv && encDesc &&
+        !(encDesc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)) &&
+        sws_isSupportedOutput(encFmt);
+    v_.graphFmt = !plan_.videoHook                             ? static_cast<AVPixelFormat>(f->format)
+                  : v_.bitmapToYuv || v_.bitmapToEncoderFormat ? encFmt
+                                                               : AV_PIX_FMT_BGR0;
+    if (plan_.videoHook)
+      chooseDrawnColour(f, encFmt);
+    else
+      v_.graphColour = v_.inColour;
     v_.poolLayout = LayOut(v_.graphFmt, v_.graphW, v_.graphH);
     if (v_.poolLayout.size == 0 || v_.poolLayout.size > static_cast<size_t>(INT_MAX))
       Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
@@ -686,6 +732,7 @@ class Transcoder {
 
     AVRational fr = v_.ist->avg_frame_rate.num > 0 ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
     if (fr.num <= 0 || fr.den <= 0) fr = AVRational{25, 1};
+    v_.frameRate = fr;
     AVRational sar = f->sample_aspect_ratio.num ? f->sample_aspect_ratio : AVRational{0, 1};
 
     v_.graph.reset(avfilter_graph_alloc());
@@ -712,15 +759,19 @@ class Transcoder {
     linkChain(g, v_.src, v_.sink, chain, QStringLiteral("video filters"));
     ret = avfilter_graph_config(g, nullptr);
     if (ret < 0) Throw(QStringLiteral("Cannot set up the video filters \"%1\" for").arg(Q(chain)), out_, ret);
+    v_.graphReady = true;
+  }
 
-    // Encoder from what the graph delivers.
+  // The encoder, from what the graph delivers: its size, format and rate, and the colour tags of
+  // its first frame (first == nullptr when the graph gave none: those of what went into it).
+  void openVideoEncoder(const AVFrame* first) {
     AVCodecContext* enc = avcodec_alloc_context3(v_.encoder);
     v_.enc.reset(enc);
     enc->width = av_buffersink_get_w(v_.sink);
     enc->height = av_buffersink_get_h(v_.sink);
     enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(v_.sink));
     AVRational outRate = s_.frameRate.num > 0 ? s_.frameRate : av_buffersink_get_frame_rate(v_.sink);
-    if (outRate.num <= 0 || outRate.den <= 0) outRate = fr;
+    if (outRate.num <= 0 || outRate.den <= 0) outRate = v_.frameRate;
     if (v_.encoder->supported_framerates) {
       int idx = av_find_nearest_q_idx(outRate, v_.encoder->supported_framerates);
       outRate = v_.encoder->supported_framerates[idx];
@@ -731,6 +782,19 @@ class Transcoder {
     AVRational outSar = av_buffersink_get_sample_aspect_ratio(v_.sink);
     if (s_.aspect > 0) outSar = av_d2q(s_.aspect * enc->height / enc->width, 255);
     enc->sample_aspect_ratio = outSar;
+    // The input's colour goes on; a matrix tag belongs to YCbCr pictures only, and the range
+    // of RGB ones goes without saying.
+    VideoColour colour = first ? ColourOf(first) : v_.graphColour;
+    if (IsRgbFormat(enc->pix_fmt)) {
+      colour.matrix = colour.matrix == AVCOL_SPC_RGB ? AVCOL_SPC_RGB : AVCOL_SPC_UNSPECIFIED;
+      colour.range = AVCOL_RANGE_UNSPECIFIED;
+    } else if (colour.matrix == AVCOL_SPC_RGB) {
+      colour.matrix = AVCOL_SPC_UNSPECIFIED;
+    }
+    enc->colorspace = colour.matrix;
+    enc->color_primaries = colour.primaries;
+    enc->color_trc = colour.transfer;
+    enc->color_range = colour.range;
     if (s_.qscale) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = static_cast<int>(std::lrint(FF_QP2LAMBDA * *s_.qscale));
@@ -738,7 +802,7 @@ class Transcoder {
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = ToDict(s_.videoOptions);
     if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
-    ret = avcodec_open2(enc, v_.encoder, &opts);
+    int ret = avcodec_open2(enc, v_.encoder, &opts);
     av_dict_free(&opts);
     if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(v_.encoder->name), out_, ret);
     ret = avcodec_parameters_from_context(v_.ost->codecpar, enc);
@@ -779,10 +843,23 @@ class Transcoder {
       av_packet_unref(pkt);
       return;
     }
-    av_packet_rescale_ts(pkt, tb, oc_->streams[pkt->stream_index]->time_base);
+    const AVRational otb = oc_->streams[pkt->stream_index]->time_base;
+    av_packet_rescale_ts(pkt, tb, otb);
     pkt->pos = -1;
+    const int stream = pkt->stream_index;
+    const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    const int64_t endUs = at == AV_NOPTS_VALUE
+                              ? AV_NOPTS_VALUE
+                              : av_rescale_q(at + std::max<int64_t>(pkt->duration, 0), otb, AV_TIME_BASE_Q);
     int ret = av_interleaved_write_frame(oc_.get(), pkt);
     if (ret < 0) Throw(QStringLiteral("Cannot write to output file"), out_, ret);
+    if (endUs != AV_NOPTS_VALUE) {
+      writtenEndUs_ = std::max(writtenEndUs_, endUs);
+      if (stream == progressStream_) {
+        positionUs_ = std::max(positionUs_, totalUs_ > 0 ? std::min(endUs, totalUs_) : endUs);
+        reportProgress(false);
+      }
+    }
   }
 
   // Packets of an elementary stream (raw H.264 and the like) carry no times: they get them from
@@ -855,7 +932,7 @@ class Transcoder {
     int64_t pts = f->best_effort_timestamp;
     if (pts != AV_NOPTS_VALUE) pts -= offsetIn(v_.ist->time_base);
     f->pts = pts;
-    if (!v_.ready) initVideo(f);
+    if (!v_.graphReady) initVideo(f);
     if (pts != AV_NOPTS_VALUE) {
       int64_t dur = f->pkt_duration;
       if (dur <= 0 && v_.ist->avg_frame_rate.num > 0)
@@ -865,16 +942,17 @@ class Transcoder {
     AVFrame* in = f;
     int flags = AV_BUFFERSRC_FLAG_KEEP_REF;
     if (plan_.videoHook) {
-      v_.toBitmap = sws_getCachedContext(v_.toBitmap, f->width, f->height,
-                                         static_cast<AVPixelFormat>(f->format), v_.graphW, v_.graphH,
-                                         AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-      if (!v_.toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+      // Into RGB with the frame's own matrix and range.
+      SwsContext* toBitmap = v_.toBitmap.Get(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                             ScalerColourOf(ColourOf(f)), v_.graphW, v_.graphH,
+                                             AV_PIX_FMT_BGR0, {}, SWS_BILINEAR);
+      if (!toBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
       // The same memory every frame unless the hook kept or replaced the picture.
       if (!v_.bitmapMemory.Prepare(v_.bitmap, v_.graphW, v_.graphH, QImage::Format_RGB32))
         Throw(QStringLiteral("Out of memory for the frame bitmap of \"%1\"").arg(in_));
       uint8_t* dst[4] = {v_.bitmap.bits(), nullptr, nullptr, nullptr};
       int dstStride[4] = {static_cast<int>(v_.bitmap.bytesPerLine()), 0, 0, 0};
-      sws_scale(v_.toBitmap, f->data, f->linesize, 0, f->height, dst, dstStride);
+      sws_scale(toBitmap, f->data, f->linesize, 0, f->height, dst, dstStride);
       const int64_t ptsUs = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, v_.ist->time_base, AV_TIME_BASE_Q);
       if (cb_.videoHook) cb_.videoHook(v_.bitmap, ptsUs);
       if (v_.bitmap.format() != QImage::Format_RGB32 && v_.bitmap.format() != QImage::Format_ARGB32)
@@ -882,23 +960,34 @@ class Transcoder {
       if (v_.bitmap.width() != v_.graphW || v_.bitmap.height() != v_.graphH)
         Throw(QStringLiteral("The frame bitmap of \"%1\" was resized while drawing").arg(in_));
       in = stagedFrame();
-      if (v_.bitmapToYuv)
+      if (v_.bitmapToYuv) {
         Bgr0ToYuv420p(v_.bitmap.constBits(), static_cast<int>(v_.bitmap.bytesPerLine()), v_.graphW, v_.graphH,
-                      in->data, in->linesize);
-      else
+                      in->data, in->linesize, v_.toYuv);
+      } else if (v_.bitmapToEncoderFormat) {
+        SwsContext* fromBitmap =
+            v_.fromBitmap.Get(v_.graphW, v_.graphH, AV_PIX_FMT_BGR0, {}, v_.graphW, v_.graphH, v_.graphFmt,
+                              ScalerColourOf(v_.graphColour), SWS_BILINEAR);
+        if (!fromBitmap) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+        const uint8_t* src[4] = {v_.bitmap.constBits(), nullptr, nullptr, nullptr};
+        const int srcStride[4] = {static_cast<int>(v_.bitmap.bytesPerLine()), 0, 0, 0};
+        sws_scale(fromBitmap, src, srcStride, 0, v_.graphH, in->data, in->linesize);
+      } else {
         av_image_copy_plane(in->data[0], in->linesize[0], v_.bitmap.constBits(), v_.bitmap.bytesPerLine(),
                             v_.graphW * 4, v_.graphH);
+      }
+      SetColour(in, v_.graphColour);
       in->pts = pts;
       in->sample_aspect_ratio = f->sample_aspect_ratio;
       flags = 0;
     } else if (f->width != v_.graphW || f->height != v_.graphH || f->format != v_.graphFmt) {
       // The stream changed its frame size or format: keep the graph, convert the frame.
-      v_.fixer =
-          sws_getCachedContext(v_.fixer, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                               v_.graphW, v_.graphH, v_.graphFmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-      if (!v_.fixer) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
+      SwsContext* fixer = v_.fixer.Get(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                       ScalerColourOf(ColourOf(f)), v_.graphW, v_.graphH, v_.graphFmt,
+                                       ScalerColourOf(v_.graphColour), SWS_BICUBIC);
+      if (!fixer) Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
       in = stagedFrame();
-      sws_scale(v_.fixer, f->data, f->linesize, 0, f->height, in->data, in->linesize);
+      sws_scale(fixer, f->data, f->linesize, 0, f->height, in->data, in->linesize);
+      SetColour(in, v_.graphColour);
       in->pts = pts;
       in->sample_aspect_ratio = f->sample_aspect_ratio;
       flags = 0;
@@ -915,6 +1004,7 @@ class Transcoder {
       int ret = av_buffersink_get_frame(v_.sink, f);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
       if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
+      if (!v_.ready) openVideoEncoder(f);
       if (f->pts != AV_NOPTS_VALUE) {
         f->pts = av_rescale_q(f->pts, sinkTb, v_.enc->time_base);
         // Two frames on one tick of the output rate: the later one is dropped.
@@ -938,6 +1028,9 @@ class Transcoder {
       ret = avcodec_receive_packet(enc, p);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
       if (ret < 0) Throw(QStringLiteral("Encoding failed for"), out_, ret);
+      // Encoders that leave a picture's duration out: one frame of the output's rate.
+      if (p->duration <= 0 && enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->framerate.num > 0)
+        p->duration = av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base);
       p->stream_index = ost->index;
       mux(p, enc->time_base);
       av_packet_unref(p);
@@ -1014,11 +1107,13 @@ class Transcoder {
     avsubtitle_free(&sub);
   }
 
+  // At most every 100 ms while the position moves; every 250 ms while the encoders fill up
+  // without a packet coming out, so that a listener still hears from the running task.
   void reportProgress(bool force) {
     auto now = std::chrono::steady_clock::now();
     if (!cb_.progress) return;
-    if (!force && positionUs_ == reportedUs_) return;
-    if (!force && now - lastReport_ < std::chrono::milliseconds(100)) return;
+    if (!force && now - lastReport_ < std::chrono::milliseconds(positionUs_ == reportedUs_ ? 250 : 100))
+      return;
     lastReport_ = now;
     reportedUs_ = positionUs_;
     cb_.progress(positionUs_, totalUs_);
@@ -1041,14 +1136,19 @@ class Transcoder {
         av_usleep(10000);
         continue;
       }
-      if (ret < 0) Throw(QStringLiteral("Cannot read input file"), in_, ret);
+      if (ret < 0) {
+        // A file damaged part-way: what was converted so far is kept, as at an early end.
+        if (!headerWritten_ || writtenEndUs_ <= 0) Throw(QStringLiteral("Cannot read input file"), in_, ret);
+        readError_ = Q(av::ErrorText(ret));
+        readToEnd_ = true;
+        break;
+      }
       AVStream* ist = ic_->streams[pkt->stream_index];
       int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
       if (t != AV_NOPTS_VALUE) {
-        int64_t endUs = av_rescale_q(t - offsetIn(ist->time_base) + std::max<int64_t>(pkt->duration, 0),
-                                     ist->time_base, AV_TIME_BASE_Q);
-        if (totalUs_ > 0) endUs = std::min(endUs, totalUs_);
-        if (endUs > positionUs_) positionUs_ = endUs;
+        const int64_t endUs = av_rescale_q(t - offsetIn(ist->time_base) + std::max<int64_t>(pkt->duration, 0),
+                                           ist->time_base, AV_TIME_BASE_Q);
+        readUs_ = std::max(readUs_, endUs);
       }
       dispatch(pkt);
       av_packet_unref(pkt);
@@ -1080,13 +1180,14 @@ class Transcoder {
     // for them.
     if (v_.inIndex >= 0 && !v_.copy) {
       if (!stopped_) videoPacket(nullptr);
-      if (v_.ready) {
+      if (v_.graphReady) {
         // Closing at the end of the last frame (not its start) lets a frame rate change fill
         // the whole duration.
         int ret = v_.inputEnd != AV_NOPTS_VALUE ? av_buffersrc_close(v_.src, v_.inputEnd, 0)
                                                 : av_buffersrc_add_frame_flags(v_.src, nullptr, 0);
         if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
         drainVideo();
+        if (!v_.ready) openVideoEncoder(nullptr);  // the graph let no frame through
         encode(v_.enc.get(), v_.ost, nullptr);
       }
     }
@@ -1103,19 +1204,29 @@ class Transcoder {
       Throw(QStringLiteral("Cannot decode \"%1\": not one video frame could be decoded").arg(in_));
     int ret = av_write_trailer(oc_.get());
     if (ret < 0) Throw(QStringLiteral("Cannot finish output file"), out_, ret);
-    // A file that ends well before its announced duration has been cut off.
-    if (readToEnd_ && !stopped_ && totalUs_ > 0) {
-      const int64_t missing = totalUs_ - positionUs_;
-      if (missing > 500000 && missing > totalUs_ / 20)
-        Throw(QStringLiteral("Input file \"%1\" is truncated: it ends at %2 s of %3 s")
-                  .arg(in_)
-                  .arg(positionUs_ / 1e6, 0, 'f', 2)
-                  .arg(totalUs_ / 1e6, 0, 'f', 2));
-    }
     if (file_) {
       oc_->pb = nullptr;
       QString error;
       if (!file_->Commit(&error)) Throw(error);
+    }
+    // A file that ends well before its announced duration has been cut off (or could not be read
+    // on): the output, finished properly, holds what came before, and the task says where it
+    // ended.
+    if (readToEnd_ && !stopped_) {
+      const int64_t missing = totalUs_ > 0 ? totalUs_ - readUs_ : 0;
+      if (!readError_.isEmpty() || (missing > 500000 && missing > totalUs_ / 20)) {
+        endedEarlyUs_ = totalUs_ > 0 ? std::min(writtenEndUs_, totalUs_) : writtenEndUs_;
+        QString why = QStringLiteral("Input file \"%1\" ends early: it was converted up to %2 s")
+                          .arg(in_)
+                          .arg(endedEarlyUs_ / 1e6, 0, 'f', 2);
+        if (totalUs_ > 0) why += QStringLiteral(" of %1 s").arg(totalUs_ / 1e6, 0, 'f', 2);
+        if (!readError_.isEmpty()) why += QStringLiteral(" (%1)").arg(readError_);
+        endedEarly_ = why + QStringLiteral("; the output file holds that part");
+        warn(endedEarly_);
+        positionUs_ = endedEarlyUs_;
+        reportProgress(true);
+        return;
+      }
     }
     if (totalUs_ <= 0 || stopped_) totalUs_ = std::max<int64_t>(totalUs_, positionUs_);
     positionUs_ = stopped_ ? positionUs_ : totalUs_;

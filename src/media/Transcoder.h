@@ -39,6 +39,10 @@ struct TranscodeCallbacks {
 struct TranscodeResult {
   bool ok = false;
   bool stopped = false;
+  // The input ended before its announced end (cut short, or unreadable from some point on): the
+  // output, finished properly, reaches this time (microseconds); -1 when the input was read whole.
+  int64_t endedEarlyUs = -1;
+  QString endedEarly;  // says so, naming the file and the time reached
   QString error;       // names the file and the library's reason
   QString outputFile;  // the name written; empty when no file was created
 };

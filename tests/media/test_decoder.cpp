@@ -120,6 +120,69 @@ TEST(Decoder, CopiesFramesAsRgb32WithTheRightChannelOrder) {
   }
 }
 
+// A picture is turned into RGB by its matrix and range tags, the way the run reads it: one colour
+// written in each matrix and range comes back the same.
+TEST(Decoder, ReadsEachMatrixAndRangeAsTagged) {
+  struct Case {
+    const char* matrix;  // the scaler's name and the tag's
+    const char* range;
+  };
+  const Case cases[] = {{"smpte170m", "tv"}, {"bt709", "tv"},     {"bt709", "pc"},
+                        {"bt2020nc", "tv"},  {"smpte240m", "tv"}, {"fcc", "pc"}};
+  const QColor colour(200, 60, 30);
+  TestDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.matrix << " " << c.range);
+    TestClipRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 48;
+    recipe.seconds = 0.12;
+    recipe.withAudio = false;
+    recipe.videoSource = QStringLiteral("color=c=0xC83C1E");
+    recipe.sourceFormat = QStringLiteral("rgb24");
+    recipe.videoCodec = QStringLiteral("ffv1");
+    const QString scalerMatrix = QString(c.matrix) == "bt2020nc" ? "bt2020" : c.matrix;
+    recipe.extraOptions = QStringLiteral(
+                              " -vf scale=out_color_matrix=%1:out_range=%2 -pix_fmt yuv444p"
+                              " -colorspace %3 -color_range %2")
+                              .arg(scalerMatrix, c.range, c.matrix);
+    const QString file = MakeClip(dir, QStringLiteral("%1_%2.mkv").arg(c.matrix, c.range), recipe);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_EQ(ProbeMedia(file).colour.value(0), c.matrix);
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(file)) << dec.LastError().toStdString();
+    ASSERT_TRUE(dec.Decode());
+    QImage img;
+    ASSERT_TRUE(dec.CopyToBitmap(img));
+    const QRgb p = PixelAt(img, 32, 24);
+    EXPECT_NEAR(qRed(p), colour.red(), 3);
+    EXPECT_NEAR(qGreen(p), colour.green(), 3);
+    EXPECT_NEAR(qBlue(p), colour.blue(), 3);
+  }
+}
+
+// A "J" format is the full range by its name: frames that carry no range tag (a filter graph's
+// format=yuvj420p leaves it out) are read in the full range all the same, frame after frame.
+TEST(Decoder, ReadsUntaggedFullRangeFormatsInTheFullRange) {
+  const char* const graphs[] = {"format=yuvj420p", "format=yuvj422p", "format=yuvj444p", "format=yuvj440p"};
+  const QColor colour(200, 60, 30);
+  for (const char* tail : graphs) {
+    SCOPED_TRACE(tail);
+    TFFDecoder dec;
+    const QString graph = QStringLiteral("color=c=0xC83C1E:size=66x50:rate=25:duration=0.2,") + tail;
+    ASSERT_TRUE(dec.LoadFile(graph, "lavfi")) << dec.LastError().toStdString();
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_TRUE(dec.Decode()) << frame;
+      QImage img;
+      ASSERT_TRUE(dec.CopyToBitmap(img));
+      const QRgb p = PixelAt(img, 33, 25);
+      EXPECT_NEAR(qRed(p), colour.red(), 3) << frame;
+      EXPECT_NEAR(qGreen(p), colour.green(), 3) << frame;
+      EXPECT_NEAR(qBlue(p), colour.blue(), 3) << frame;
+    }
+  }
+}
+
 TEST(Decoder, DecodesEveryFrameInOrderThenEndsAndSeekRestarts) {
   TFFDecoder dec;
   ASSERT_TRUE(dec.LoadFile("testsrc2=size=160x120:rate=25:duration=1", "lavfi"));

@@ -27,6 +27,7 @@ class EncoderControl : public ::testing::Test {
  protected:
   static inline TestDir* dir = nullptr;
   static inline QString clip;
+  static inline QString longClip;  // 200 frames
   static void SetUpTestSuite() {
     EnsureTestApp();
     dir = new TestDir;
@@ -35,6 +36,11 @@ class EncoderControl : public ::testing::Test {
     recipe.videoCodec = "libx264";
     recipe.seconds = 2;
     ASSERT_EQ(MakeTestClip(clip, recipe), QString());
+    // Progress trails the frames the encoder has read by its look-ahead (some 40 frames), so a
+    // pause or stop decided on progress needs a clip with plenty of frames left after that.
+    longClip = dir->file("long.mkv");
+    recipe.seconds = 8;
+    ASSERT_EQ(MakeTestClip(longClip, recipe), QString());
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -96,11 +102,13 @@ TEST_F(EncoderControl, RunsTasksInOrderWithMonotoneProgressReachingTotal) {
 }
 
 TEST_F(EncoderControl, PauseHaltsAndResumeContinuesTheSameFile) {
+  // Progress counts what reached the muxer, which trails the frames read by the encoder's
+  // look-ahead (some 40 frames): a clip long enough that the pause lands while frames are left.
   TFFEncoder enc;
   std::atomic<int> frames{0};
   enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++frames; };
   const QString out = dir->file("paused.mp4");
-  add(enc, clip, out, " -c:v libx264", {}, true);
+  add(enc, longClip, out, " -c:v libx264", {}, true);
   bool checked = false;
   EncoderRun run;
   QEventLoop loop;
@@ -126,8 +134,8 @@ TEST_F(EncoderControl, PauseHaltsAndResumeContinuesTheSameFile) {
   EXPECT_TRUE(checked);
   ASSERT_EQ(run.terminates.size(), 2u);
   EXPECT_TRUE(run.terminates[0].Finished);
-  EXPECT_EQ(frames, 50);
-  EXPECT_EQ(ProbeMedia(out).videoFrames, 50);
+  EXPECT_EQ(frames, 200);
+  EXPECT_EQ(ProbeMedia(out).videoFrames, 200);
 }
 
 TEST_F(EncoderControl, StopEndsTheRunningTaskWithAPlayableFileAndSkipsTheRest) {
@@ -135,7 +143,7 @@ TEST_F(EncoderControl, StopEndsTheRunningTaskWithAPlayableFileAndSkipsTheRest) {
   std::atomic<int> frames{0};
   enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++frames; };
   const QString out = dir->file("stopped.mp4");
-  add(enc, clip, out, " -c:v libx264", {}, true);
+  add(enc, longClip, out, " -c:v libx264", {}, true);
   add(enc, clip, dir->file("never.mp4"), " -c:v libx264");
   EncoderRun run;
   QEventLoop loop;
@@ -162,7 +170,8 @@ TEST_F(EncoderControl, StopEndsTheRunningTaskWithAPlayableFileAndSkipsTheRest) {
   MediaProbe p = ProbeMedia(out);  // the trailer was written: the file opens and decodes
   ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
   EXPECT_GE(p.videoFrames, 10);
-  EXPECT_LT(p.videoFrames, 50);
+  EXPECT_LT(p.videoFrames, 200);
+  EXPECT_LT(frames, 200) << "the stop came after the whole clip was read";
   enc.ClearTasks();
   EXPECT_EQ(enc.TaskCount(), 0);
 }
@@ -176,33 +185,23 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
   }
   const QString empty = dir->file("empty.mp4");
   QFile(empty).open(QIODevice::WriteOnly);
-  // Files cut in half: an MP4 whose index (at the end) is gone, a Matroska file that stops early.
+  // An MP4 cut in half: its index (at the end) is gone. (A file cut short that still opens ends
+  // early instead: ACutShortFileKeepsWhatWasConvertedAndEndsEarly.)
   const QString cutMp4 = dir->file("cut.mp4");
-  const QString cutMkv = dir->file("cut.mkv");
-  for (const QString& cut : {cutMp4, cutMkv}) {
+  {
     TestClipRecipe recipe;
     recipe.videoCodec = "libx264";
     recipe.seconds = 2;
-    ASSERT_EQ(MakeTestClip(cut, recipe), QString());
-    QFile f(cut);
+    ASSERT_EQ(MakeTestClip(cutMp4, recipe), QString());
+    QFile f(cutMp4);
     ASSERT_TRUE(f.resize(f.size() / 2));
   }
   // MJPEG frames whose middle is overwritten with garbage.
   const QString broken = dir->file("broken.avi");
   {
     TestClipRecipe recipe;
-    recipe.videoCodec = "mjpeg";
-    recipe.withAudio = false;
     recipe.seconds = 2;
-    recipe.extraOptions = "-pix_fmt yuvj420p";
-    ASSERT_EQ(MakeTestClip(broken, recipe), QString());
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray data = f.readAll();
-    for (qsizetype i = data.size() / 4; i < data.size() * 3 / 4; ++i)
-      if (data[i] == char(0xFF)) data[i] = 0x00;  // destroys every JPEG marker in the middle
-    f.seek(0);
-    f.write(data);
+    ASSERT_EQ(MakeClipBrokenMidway(broken, recipe), QString());
   }
   // Audio only: a WAV file of silence.
   const QString wav = dir->file("sound.wav");
@@ -242,7 +241,6 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
       {"not media", text, dir->file("e1.mp4"), text},
       {"zero length", empty, dir->file("e2.mp4"), empty},
       {"truncated index", cutMp4, dir->file("e3.mp4"), cutMp4},
-      {"truncated data", cutMkv, dir->file("e3b.mp4"), cutMkv},
       {"decoder fails mid-way", broken, dir->file("e4.mp4"), broken},
       {"no video stream", wav, dir->file("e5.mp4"), wav},
       {"destination not a folder", clip, aFile + "/e6.mp4", aFile + "/e6.mp4"},
@@ -277,6 +275,108 @@ TEST_F(EncoderControl, FailingTasksReportFileAndReasonAndTheNextRuns) {
     EXPECT_EQ(hashOf(c.in), before[c.in]) << "input changed";
   }
   EXPECT_EQ(run.terminates.back().TaskIndex, -1);
+}
+
+// A file cut short that still opens: the output keeps what could be converted and is finished
+// properly, and the task reports the time it reached (not a failure, not a full run).
+TEST_F(EncoderControl, ACutShortFileKeepsWhatWasConvertedAndEndsEarly) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* recipeOptions;  // how the whole file was written
+    const char* videoCodec;
+  } cases[] = {
+      {"Matroska", "whole.mkv", "", "libx264"},
+      {"MP4 with its index first", "whole.mp4", " -movflags +faststart", "libx264"},
+      {"Matroska, MPEG-4 and MP3", "whole.mkv", " -c:a libmp3lame", "mpeg4"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClipRecipe recipe;
+    recipe.videoCodec = c.videoCodec;
+    recipe.seconds = 3;
+    recipe.extraOptions = c.recipeOptions;
+    const QString whole = dir->file(QStringLiteral("%1_%2").arg(index).arg(c.file));
+    const QString cut = dir->file(QStringLiteral("%1_cut_%2").arg(index).arg(c.file));
+    ASSERT_EQ(MakeTestClip(whole, recipe), QString());
+    ASSERT_TRUE(CutFile(whole, cut, 0.4));
+    const QString out = dir->file(QStringLiteral("early%1.mkv").arg(index));
+    const QString next = dir->file(QStringLiteral("after%1.mkv").arg(index++));
+    TFFEncoder enc;
+    add(enc, cut, out, " -c:v libx264 -c:a aac", {}, true);
+    add(enc, clip, next, " -c:v copy -c:a copy");
+    const EncoderRun run = RunEncoder(enc);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.terminates.size(), 3u);
+    const TTerminateInfo& t = run.terminates[0];
+    EXPECT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
+    EXPECT_FALSE(t.Finished);
+    EXPECT_GT(t.EndedEarlyAt, 300000);
+    EXPECT_LT(t.EndedEarlyAt, 2000000);
+    EXPECT_TRUE(t.ExceptionMsg.contains(cut)) << t.ExceptionMsg.toStdString();
+    EXPECT_TRUE(t.ExceptionMsg.contains("ends early")) << t.ExceptionMsg.toStdString();
+    EXPECT_EQ(enc.TaskLog(0), QStringList{t.ExceptionMsg});
+    // The output opens and lasts as long as reported.
+    const MediaProbe p = ProbeMedia(out);
+    ASSERT_EQ(p.error, QString());
+    EXPECT_NEAR(p.videoEndSec, t.EndedEarlyAt / 1e6, 0.05);
+    EXPECT_GT(p.videoFrames, 5);
+    // The last progress says the same time, out of the input's whole length.
+    std::vector<TProgressInfo> mine;
+    for (const TProgressInfo& pi : run.progress)
+      if (pi.TaskIndex == 0) mine.push_back(pi);
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(mine.back().Position, t.EndedEarlyAt);
+    EXPECT_NEAR(mine.back().Total, 3000000, 100000);
+    // The run goes on.
+    EXPECT_TRUE(run.terminates[1].Finished);
+    EXPECT_EQ(run.terminates[1].EndedEarlyAt, -1);
+  }
+}
+
+// Progress is what has been written, not what has been read: while the encoder still holds the
+// frames it looks ahead at, the position stays behind the frames already drawn.
+TEST_F(EncoderControl, ProgressCountsWhatHasBeenWritten) {
+  TFFEncoder enc;
+  // Events reach this thread in order; a marker posted behind them shows they have all arrived.
+  std::atomic<int64_t> seen{-1};
+  std::atomic<int64_t> seenWhenDrawing{-1};
+  std::atomic<bool> marked{false};
+  enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+    QThread::msleep(15);  // a steady pace, so that events go out all along
+    if (h.PTS < 1600000 || seenWhenDrawing >= 0) return;
+    marked = false;
+    QMetaObject::invokeMethod(
+        &enc, [&] { marked = true; }, Qt::QueuedConnection);
+    for (int i = 0; i < 500 && !marked; ++i) QThread::msleep(2);
+    seenWhenDrawing = seen.load();
+  };
+  const QString out = dir->file("written.mp4");
+  add(enc, clip, out, " -c:v libx264 -c:a aac", {}, true);
+  EncoderRun run;
+  QEventLoop loop;
+  enc.OnProgress = [&](const TProgressInfo& p) {
+    run.progress.push_back(p);
+    seen = p.Position;
+  };
+  enc.OnTerminate = [&](const TTerminateInfo& t) {
+    run.terminates.push_back(t);
+    if (t.TaskIndex == -1) loop.quit();
+  };
+  ASSERT_TRUE(enc.StartTask(1));
+  loop.exec();
+  ASSERT_EQ(run.terminates.size(), 2u);
+  EXPECT_TRUE(run.terminates[0].Finished);
+  ASSERT_TRUE(marked);
+  // Frame 40 of 50 is being drawn: x264 still holds the frames it looks ahead at, and nothing of
+  // them is in the file yet. Packets read were at 1.6 s and beyond.
+  EXPECT_LT(seenWhenDrawing, 1000000);
+  ASSERT_FALSE(run.progress.empty());
+  for (size_t i = 1; i < run.progress.size(); ++i)
+    EXPECT_GE(run.progress[i].Position, run.progress[i - 1].Position);
+  EXPECT_EQ(run.progress.back().Position, run.progress.back().Total);
+  EXPECT_EQ(ProbeMedia(out).videoFrames, 50);
 }
 
 TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {

@@ -22,7 +22,7 @@ namespace {
 class OutputCreation : public ::testing::Test {
  protected:
   static inline TestDir* dir = nullptr;
-  static inline QString clip, cut;
+  static inline QString clip, broken;
   static void SetUpTestSuite() {
     EnsureTestApp();
     dir = new TestDir;
@@ -32,14 +32,12 @@ class OutputCreation : public ::testing::Test {
     recipe.seconds = 0.4;
     clip = dir->file("clip.mkv");
     ASSERT_EQ(MakeTestClip(clip, recipe), QString());
-    // A Matroska file cut short: it opens and decodes, and the task fails at its end (after its
-    // output file was written) because the input is truncated.
+    // A clip whose frames stop decoding part-way: it opens and its first frames decode, and the
+    // task fails after its output file was written.
     TestClipRecipe longer = recipe;
     longer.seconds = 3;
-    cut = dir->file("cut.mkv");
-    ASSERT_EQ(MakeTestClip(cut, longer), QString());
-    QFile f(cut);
-    ASSERT_TRUE(f.resize(f.size() / 3));
+    broken = dir->file("broken.avi");
+    ASSERT_EQ(MakeClipBrokenMidway(broken, longer), QString());
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -166,7 +164,7 @@ TEST_F(OutputCreation, WithoutARuleATakenNameFailsTheTaskAndTouchesNothing) {
 TEST_F(OutputCreation, AFailedTaskRemovesOnlyTheFileItCreated) {
   const QString folder = dir->file("failed");
   ASSERT_TRUE(QDir().mkpath(folder));
-  // Task 0 fails at the end of its input: its own file goes.
+  // Task 0 fails part-way through its input: its own file goes.
   // Task 1 fails the same way, but while it ran somebody put their own file at its name: it stays.
   const QString own = folder + "/own.mp4";
   const QString replaced = folder + "/replaced.mp4";
@@ -180,14 +178,14 @@ TEST_F(OutputCreation, AFailedTaskRemovesOnlyTheFileItCreated) {
       ::rename(QFile::encodeName(foreign), QFile::encodeName(replaced));
   };
   for (const QString& out : {own, replaced}) {
-    ASSERT_GE(enc.AddTask(cut, {cut, {}}), 0);
+    ASSERT_GE(enc.AddTask(broken, {broken, {}}), 0);
     ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, out, Output(out, TOutputCreation::Exclusive, {}, true)), 0);
   }
   const EncoderRun run = RunEncoder(enc);
   ASSERT_EQ(run.terminates.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(run.terminates[i].Exception) << i;
-    EXPECT_TRUE(run.terminates[i].ExceptionMsg.contains("truncated"))
+    EXPECT_TRUE(run.terminates[i].ExceptionMsg.contains("Decoding failed"))
         << run.terminates[i].ExceptionMsg.toStdString();
   }
   ASSERT_TRUE(movedIn);
@@ -208,7 +206,7 @@ TEST_F(OutputCreation, ReplaceSwapsInTheNewFileOnlyWhenTheTaskSucceeded) {
   ASSERT_TRUE(QFile::link(folder + "/elsewhere.mp4", link));
 
   TFFEncoder enc;
-  const struct { QString in, out; } tasks[] = {{cut, kept}, {clip, swapped}, {clip, link}};
+  const struct { QString in, out; } tasks[] = {{broken, kept}, {clip, swapped}, {clip, link}};
   for (const auto& t : tasks) {
     ASSERT_GE(enc.AddTask(t.in, {t.in, {}}), 0);
     ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, t.out, Output(t.out, TOutputCreation::Replace, {})), 0);

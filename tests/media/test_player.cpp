@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -283,17 +284,26 @@ TEST_F(Player, SeekShowsTheFrameAtTheTargetAndCarriesOnInTheSameState) {
     RunFor(100);
     const size_t before = h.sink.Count();
     ASSERT_TRUE(h.player.Seek(c.target));
-    ASSERT_TRUE(RunUntil([&] { return h.sink.Count() > before; }, 5000));
-    // Frames already queued before the seek may not appear after it.
+    // Frames already queued before the seek may not appear after it (one may arrive first).
+    auto firstNearTarget = [&](const std::vector<Shown>& f) {
+      size_t i = before;
+      while (i < f.size() && std::abs(f[i].timeUs - c.expected) > 200000) ++i;
+      return i;
+    };
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          const std::vector<Shown> f = h.sink.Frames();
+          return firstNearTarget(f) < f.size();
+        },
+        5000));
     const std::vector<Shown> f = h.sink.Frames();
-    size_t landed = before;
-    while (landed < f.size() && std::abs(f[landed].timeUs - c.expected) > 200000) ++landed;
+    const size_t landed = firstNearTarget(f);
     ASSERT_LT(landed, f.size());
     EXPECT_LE(landed - before, 1u);
     EXPECT_EQ(f[landed].timeUs, c.expected);
     ASSERT_TRUE(RunUntil([&] { return !h.positions.empty() && h.positions.back() == c.expected; }, 2000));
-    RunFor(400);
     if (c.paused) {
+      RunFor(400);
       EXPECT_TRUE(h.player.Paused());
       EXPECT_EQ(h.sink.Count(), landed + 1) << "a paused player went on after seeking";
       // The one frame shown while paused is a step.
@@ -301,9 +311,78 @@ TEST_F(Player, SeekShowsTheFrameAtTheTargetAndCarriesOnInTheSameState) {
       EXPECT_EQ(h.states.back(), TPlayState::psStep);
       EXPECT_EQ(std::count(h.states.begin(), h.states.end(), TPlayState::psStep), 1);
     } else {
+      // Playing goes on from the target. Keeping pace is PlaysAtTheStreamsPace...'s check; a
+      // loaded or sanitized build may take longer to get there.
+      const int64_t ahead = std::min<int64_t>(c.expected + 200000, 2960000);
+      EXPECT_TRUE(RunUntil([&] { return h.LastShownTime() >= ahead; }, 5000)) << h.LastShownTime();
       EXPECT_FALSE(h.Has(TPlayState::psStep));
-      EXPECT_GE(h.LastShownTime(), std::min<int64_t>(c.expected + 200000, 2960000));
     }
+  }
+}
+
+// The sound's time runs with the picture's while playing, holds while paused, follows a seek and
+// is gone for a file without sound and after Stop.
+TEST_F(Player, SoundTimeFollowsThePictureHoldsWhilePausedAndEndsWithTheFile) {
+  {
+    Harness h;
+    ASSERT_TRUE(h.player.Open(silent_, &h.sink));
+    ASSERT_TRUE(RunUntil([&] { return h.LastShownTime() >= 500000; }, 10000));
+    EXPECT_EQ(h.player.SoundTimeUs(), -1) << "a file without sound";
+  }
+  Harness h;
+  EXPECT_EQ(h.player.SoundTimeUs(), -1) << "nothing open";
+  ASSERT_TRUE(h.player.Open(withSound_, &h.sink));
+  ASSERT_TRUE(RunUntil([&] { return h.LastShownTime() >= 1000000; }, 10000));
+  // Beside the picture: a frame and a half of slack each way for a loaded machine.
+  const int64_t playing = h.player.SoundTimeUs();
+  EXPECT_NEAR(double(playing), double(h.LastShownTime()), 60000);
+  RunFor(300);
+  EXPECT_GT(h.player.SoundTimeUs(), playing + 150000) << "the sound's time did not run";
+
+  h.player.Pause();
+  RunFor(100);
+  const int64_t held = h.player.SoundTimeUs();
+  RunFor(300);
+  EXPECT_EQ(h.player.SoundTimeUs(), held) << "the sound's time ran on while paused";
+
+  h.player.Resume();
+  ASSERT_TRUE(h.player.Seek(400000));
+  ASSERT_TRUE(RunUntil([&] { return h.LastShownTime() >= 600000 && h.LastShownTime() < 1000000; }, 5000));
+  EXPECT_NEAR(double(h.player.SoundTimeUs()), double(h.LastShownTime()), 60000) << "after the seek";
+
+  h.player.Stop(true);
+  EXPECT_EQ(h.player.SoundTimeUs(), -1) << "after Stop";
+}
+
+// Decoding up to a seek target leaves out what cannot be shown; the frame that is shown must be
+// the very picture plain playing shows at that time (B-frames in the clip, a key frame every 12).
+TEST_F(Player, SeekShowsTheSamePictureAsPlaying) {
+  std::map<int64_t, QImage> played;
+  {
+    Harness h;
+    ASSERT_TRUE(h.player.Open(withSound_, &h.sink));
+    ASSERT_TRUE(h.WaitState(TPlayState::psEnd));
+    for (const Shown& f : h.sink.Frames()) played[f.timeUs] = f.image;
+  }
+  ASSERT_GT(played.size(), 60u);
+  // Targets inside key frame intervals, right after a key frame, just before one, on the last
+  // frame and past it (which shows the last frame).
+  const struct {
+    int64_t target, expected;
+  } cases[] = {{520000, 520000},   {1010000, 1000000}, {1400000, 1400000}, {1430000, 1400000},
+               {2200000, 2200000}, {2960000, 2960000}, {3000000, 2960000}};
+  Harness h;
+  ASSERT_TRUE(h.player.Open(withSound_, &h.sink));
+  ASSERT_TRUE(RunUntil([&] { return h.LastShownTime() >= 200000; }, 10000));
+  h.player.Pause();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target);
+    const size_t before = h.sink.Count();
+    ASSERT_TRUE(h.player.Seek(c.target));
+    ASSERT_TRUE(RunUntil([&] { return h.sink.Count() > before && h.LastShownTime() == c.expected; }, 5000))
+        << h.LastShownTime();
+    if (!played.count(c.expected)) continue;  // dropped while playing on a loaded machine
+    EXPECT_EQ(h.sink.Frames().back().image, played[c.expected]);
   }
 }
 
