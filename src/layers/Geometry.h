@@ -14,6 +14,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 
 struct TFixedPoint {
   int32_t X, Y;
+  bool operator==(const TFixedPoint&) const = default;
 };
 
 inline constexpr int32_t kFixedOne = 65536;

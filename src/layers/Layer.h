@@ -92,6 +92,8 @@ struct TMyTEXT_LAYER {
   int32_t ArcEnd = -179;     // degrees, 180 - the entered end
   int64_t KeyTime = 0;       // microseconds
   int32_t SelKey = -1;       // editor: selected key, -1 none
+
+  bool operator==(const TMyTEXT_LAYER&) const = default;
 };
 
 // State block of a picture layer, and of each of its keys.
@@ -114,6 +116,8 @@ struct TMyIMAGE_LAYER {
   int32_t DrawHeight = 0;  // output
   int64_t KeyTime = 0;     // microseconds
   int32_t SelKey = -1;
+
+  bool operator==(const TMyIMAGE_LAYER&) const = default;
 };
 
 // State block of a shape layer, and of each of its keys. Points are frame pixels in 16.16.
@@ -134,6 +138,8 @@ struct TMySign_LAYER {
   uint8_t Fill = 0;
   int64_t KeyTime = 0;  // microseconds
   int32_t SelKey = -1;
+
+  bool operator==(const TMySign_LAYER&) const = default;
 };
 
 // A watermark layer. The layer list owns its layers; a layer owns its keys, bitmaps and

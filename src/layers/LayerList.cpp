@@ -36,6 +36,20 @@ TLayer* TLayerList::Append(std::unique_ptr<TLayer> layer) {
   return layers_.back().get();
 }
 
+TLayer* TLayerList::Insert(int i, std::unique_ptr<TLayer> layer) {
+  if (!layer) return nullptr;
+  if (i < 0 || i > Count()) i = Count();
+  return layers_.insert(layers_.begin() + i, std::move(layer))->get();
+}
+
+std::unique_ptr<TLayer> TLayerList::Take(int i) {
+  if (i < 0 || i >= Count()) return nullptr;
+  auto it = layers_.begin() + i;
+  std::unique_ptr<TLayer> out = std::move(*it);
+  layers_.erase(it);
+  return out;
+}
+
 bool TLayerList::Remove(int i) {
   if (i < 0 || i >= Count()) return false;
   auto it = layers_.begin() + i;

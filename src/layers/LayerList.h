@@ -32,8 +32,13 @@ class TLayerList {
   TLayer* InsertFront(std::unique_ptr<TLayer> layer);
   // Appends at the back (bottom of the stack); used when a saved design is read in order.
   TLayer* Append(std::unique_ptr<TLayer> layer);
+  // Puts layer at index i (0..Count(); other values append). Null is ignored. Returns the layer.
+  TLayer* Insert(int i, std::unique_ptr<TLayer> layer);
   // Disposes the layer at i and removes it. False when i is out of range.
   bool Remove(int i);
+  // Removes the layer at i without disposing it and hands it over (undo keeps deleted layers
+  // alive this way). Null when i is out of range.
+  std::unique_ptr<TLayer> Take(int i);
   // Swaps i with i - 1 ("Move up") / i + 1 ("Move down"). False when there is no neighbour.
   bool MoveUp(int i);
   bool MoveDown(int i);

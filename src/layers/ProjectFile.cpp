@@ -9,11 +9,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
+
+#include "layers/Compositing.h"
+#include "layers/TimeValue.h"
 
 namespace {
 
@@ -39,7 +44,7 @@ const char* KindName(TLayer::Kind kind) {
   return "shape";
 }
 
-// ---------------------------------------------------------------- writing
+// ---------------------------------------------------------------- values
 
 QJsonValue Int64Value(int64_t v) {
   if (v >= -kMaxExactJson && v <= kMaxExactJson) return QJsonValue(static_cast<double>(v));
@@ -61,151 +66,91 @@ QJsonArray PointsValue(const TArrayOfFixedPoint& pts) {
   return a;
 }
 
-QJsonObject ToJson(const TMyTEXT_LAYER& s) {
-  QJsonObject o;
-  o["PosX"] = s.PosX;
-  o["PosY"] = s.PosY;
-  o["DrawRect"] = RectValue(s.DrawRect);
-  o["AutoSize"] = s.AutoSize;
-  o["FontRatio"] = s.FontRatio;
-  o["SpacingRatio"] = s.SpacingRatio;
-  o["BlockWidth"] = s.BlockWidth;
-  o["BlockHeight"] = s.BlockHeight;
-  o["LineHeight"] = s.LineHeight;
-  o["Opacity"] = s.Opacity;
-  o["TextColor"] = ColorValue(s.TextColor);
-  o["Rotation"] = Int64Value(s.Rotation);
-  o["RotateAngle"] = s.RotateAngle;
-  o["TileMode"] = s.TileMode;
-  o["TileGap"] = s.TileGap;
-  o["Scrolling"] = s.Scrolling;
-  o["ScrollDir"] = s.ScrollDir;
-  o["ScrollLength"] = s.ScrollLength;
-  o["ScrollSpeed"] = s.ScrollSpeed;
-  o["ScrollLoop"] = s.ScrollLoop;
-  o["FadeEnd"] = s.FadeEnd;
-  o["FadeStart"] = s.FadeStart;
-  o["Bold"] = s.Bold;
-  o["Italic"] = s.Italic;
-  o["FontName"] = s.FontName;
-  o["FontSize"] = s.FontSize;
-  o["LineSpacing"] = s.LineSpacing;
-  o["CharSpacing"] = s.CharSpacing;
-  o["AlignLeft"] = s.AlignLeft;
-  o["AlignCenter"] = s.AlignCenter;
-  o["AlignRight"] = s.AlignRight;
-  o["ScaleW"] = s.ScaleW;
-  o["ScaleH"] = s.ScaleH;
-  o["Shadow"] = s.Shadow;
-  o["ShadowColor"] = ColorValue(s.ShadowColor);
-  o["ShadowOffset"] = s.ShadowOffset;
-  o["Stroke"] = s.Stroke;
-  o["StrokeWidth"] = s.StrokeWidth;
-  o["StrokeFill"] = s.StrokeFill;
-  o["StrokeColor"] = ColorValue(s.StrokeColor);
-  o["ArcText"] = s.ArcText;
-  o["ArcRadiusX"] = s.ArcRadiusX;
-  o["ArcRadiusY"] = s.ArcRadiusY;
-  o["ArcStart"] = s.ArcStart;
-  o["ArcEnd"] = s.ArcEnd;
-  o["KeyTime"] = Int64Value(s.KeyTime);
-  o["SelKey"] = s.SelKey;
-  return o;
+// A mode's name as the file writes it: "Linear Dodge" -> "linear-dodge".
+QString ModeName(const char* label) {
+  return QString::fromLatin1(label).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-QJsonObject ToJson(const TMyIMAGE_LAYER& s) {
-  QJsonObject o;
-  o["PosX"] = s.PosX;
-  o["PosY"] = s.PosY;
-  o["WidthPct"] = s.WidthPct;
-  o["HeightPct"] = s.HeightPct;
-  o["DrawRect"] = RectValue(s.DrawRect);
-  o["Opacity"] = s.Opacity;
-  o["Rotation"] = Int64Value(s.Rotation);
-  o["RotateAngle"] = s.RotateAngle;
-  o["BlendMode"] = s.BlendMode;
-  o["TileMode"] = s.TileMode;
-  o["TileGap"] = s.TileGap;
-  o["AutoSize"] = s.AutoSize;
-  o["SizeRatio"] = s.SizeRatio;
-  o["HeightRatio"] = s.HeightRatio;
-  o["DrawWidth"] = s.DrawWidth;
-  o["DrawHeight"] = s.DrawHeight;
-  o["KeyTime"] = Int64Value(s.KeyTime);
-  o["SelKey"] = s.SelKey;
-  return o;
+QStringList ModeNames(std::initializer_list<const char*> labels) {
+  QStringList names;
+  for (const char* l : labels) names << ModeName(l);
+  return names;
 }
 
-QJsonObject ToJson(const TMySign_LAYER& s) {
-  QJsonObject o;
-  o["PosX"] = s.PosX;
-  o["PosY"] = s.PosY;
-  o["Opacity"] = s.Opacity;
-  o["Rotation"] = Int64Value(s.Rotation);
-  o["AppliedRotation"] = Int64Value(s.AppliedRotation);
-  o["RotateAngle"] = s.RotateAngle;
-  o["LineWidth"] = s.LineWidth;
-  o["Points"] = PointsValue(s.Points);
-  o["LineColor"] = ColorValue(s.LineColor);
-  o["FillColor"] = ColorValue(s.FillColor);
-  o["Arrow"] = s.Arrow;
-  o["ArrowSize"] = s.ArrowSize;
-  o["ClosePath"] = s.ClosePath;
-  o["Fill"] = s.Fill;
-  o["KeyTime"] = Int64Value(s.KeyTime);
-  o["SelKey"] = s.SelKey;
-  return o;
+const QStringList& BlendModes() {
+  static const QStringList names = [] {
+    QStringList n;
+    for (const char* l : kBlendModeNames) n << ModeName(l);
+    return n;
+  }();
+  return names;
+}
+const QStringList& TileModes() {
+  static const QStringList names = ModeNames({"general", "tile"});
+  return names;
+}
+const QStringList& ScrollDirs() {
+  static const QStringList names = ModeNames({"horizontal", "vertical"});
+  return names;
+}
+const QStringList& ShapeKinds() {
+  static const QStringList names = ModeNames({"polyline", "curve", "rectangle", "ellipse"});
+  return names;
 }
 
-template <class Key>
-QJsonArray KeysValue(const std::vector<std::unique_ptr<Key>>& keys) {
-  QJsonArray a;
-  for (const auto& k : keys) a.append(ToJson(*k));
-  return a;
-}
-
-QString StoredPictureName(const QString& fileName, const QString& projectDir) {
-  if (fileName.isEmpty() || projectDir.isEmpty()) return fileName;
-  const QString dir = QDir::cleanPath(QDir(projectDir).absolutePath());
-  const QString file = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-  if (file.startsWith(dir + QLatin1Char('/'))) return QDir(dir).relativeFilePath(file);
-  return fileName;
+QString Join(const QString& path, const char* key) {
+  return path + QLatin1Char('.') + QLatin1String(key);
 }
 
 // ---------------------------------------------------------------- reading
 
-// Reads one object's fields, collecting the first type error. Missing keys keep the value.
+// Reads one object's fields, collecting the first type error and a warning with the JSON path
+// for every value that had to be brought into its range. Missing keys keep the value. Every key
+// asked for counts as known; Finish() warns about the others.
 class TReader {
  public:
-  TReader(const QJsonObject& o, QString where, QString* error)
-      : o_(o), where_(std::move(where)), error_(error) {}
+  TReader(const QJsonObject& o, QString where, QString path, QString* error, QStringList* warnings)
+      : o_(o), where_(std::move(where)), path_(std::move(path)), error_(error), warnings_(warnings) {}
 
   bool ok() const { return error_->isEmpty(); }
+  const QString& Path() const { return path_; }
 
   template <class T>
   void Int(const char* key, T& v, int64_t lo, int64_t hi) {
     int64_t x = 0;
-    if (Whole(key, x)) v = static_cast<T>(std::clamp(x, lo, hi));
+    if (Whole(key, x)) v = static_cast<T>(Clamped(key, x, lo, hi));
   }
   void Int64(const char* key, int64_t& v) {
     int64_t x = 0;
     if (Whole(key, x)) v = x;
   }
-  void Flag(const char* key, uint8_t& v) { Int(key, v, 0, 1); }
+  // true/false, or 0/1 as the first format wrote them.
+  void Flag(const char* key, uint8_t& v) {
+    const QJsonValue j = Get(key);
+    if (j.isBool()) {
+      v = j.toBool() ? 1 : 0;
+      return;
+    }
+    if (j.isUndefined()) return;
+    if (!j.isDouble()) return Fail(key, "is not true or false");
+    Int(key, v, 0, 1);
+  }
   void Real(const char* key, double& v, double lo, double hi) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     if (!j.isDouble() || !std::isfinite(j.toDouble())) return Fail(key, "is not a number");
-    v = std::clamp(j.toDouble(), lo, hi);
+    const double x = j.toDouble();
+    v = std::clamp(x, lo, hi);
+    if (v != x) Warn(key, QStringLiteral("%1 is outside %2..%3; %4 is used").arg(x).arg(lo).arg(hi).arg(v));
   }
   void Text(const char* key, QString& v) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     if (!j.isString()) return Fail(key, "is not a text");
     v = j.toString();
   }
   void Color(const char* key, TColor& v) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     const QString s = j.toString();
     if (s == QLatin1String("none")) {
@@ -218,7 +163,7 @@ class TReader {
     v = static_cast<TColor>(rgb);
   }
   void Rect(const char* key, TDrawRect& r) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     const QJsonArray a = j.toArray();
     if (!j.isArray() || a.size() != 4) return Fail(key, "is not four numbers");
@@ -231,25 +176,86 @@ class TReader {
     r = TDrawRect{v[0], v[1], v[2], v[3]};
   }
   void Points(const char* key, TArrayOfFixedPoint& pts) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     if (!j.isArray()) return Fail(key, "is not a list of points");
     TArrayOfFixedPoint out;
+    bool clamped = false;
     for (const QJsonValue& p : j.toArray()) {
       const QJsonArray xy = p.toArray();
       const double x = xy.size() == 2 ? xy[0].toDouble(std::nan("")) : std::nan("");
       const double y = xy.size() == 2 ? xy[1].toDouble(std::nan("")) : std::nan("");
       if (!p.isArray() || !std::isfinite(x) || !std::isfinite(y))
         return Fail(key, "is not a list of [x, y] points");
+      clamped |= std::abs(x) > kMaxPixel || std::abs(y) > kMaxPixel;
       out.push_back(
           MakeFixedPoint(std::clamp(x, -kMaxPixel, kMaxPixel), std::clamp(y, -kMaxPixel, kMaxPixel)));
     }
+    if (clamped) Warn(key, QStringLiteral("points beyond %1 pixels are moved to it").arg(kMaxPixel));
     pts = std::move(out);
   }
+  // Microseconds as a number (or, beyond a double's exact range, a text of digits), or a time
+  // with its unit ("1.5s", "250ms") or a timecode ("00:01:02.500").
+  void Time(const char* key, int64_t& v) {
+    const QJsonValue j = Get(key);
+    if (j.isUndefined()) return;
+    if (j.isString()) {
+      bool whole = false;
+      const int64_t digits = j.toString().trimmed().toLongLong(&whole);
+      if (whole) {
+        v = digits;
+        return;
+      }
+      const std::optional<int64_t> us = ParseTimeUs(j.toString(), TimeUnit::Microseconds);
+      if (!us) return Fail(key, "is not a time (microseconds, \"1.5s\" or \"00:01:02.500\")");
+      v = *us;
+      return;
+    }
+    Int64(key, v);
+  }
+  // A mode by its name (any case, blanks or underscores for dashes) or its number.
+  template <class T>
+  void Mode(const char* key, T& v, const QStringList& names) {
+    const QJsonValue j = Get(key);
+    if (j.isUndefined()) return;
+    if (j.isString()) {
+      const QString name = j.toString()
+                               .trimmed()
+                               .toLower()
+                               .replace(QLatin1Char(' '), QLatin1Char('-'))
+                               .replace(QLatin1Char('_'), QLatin1Char('-'));
+      const int index = int(names.indexOf(name));
+      if (index < 0) {
+        if (error_->isEmpty())
+          *error_ = QStringLiteral("%1: \"%2\" is not one of %3.")
+                        .arg(where_, QLatin1String(key), names.join(QStringLiteral(", ")));
+        return;
+      }
+      v = static_cast<T>(index);
+      return;
+    }
+    Int(key, v, 0, names.size() - 1);
+  }
+
+  // Warns about every key of the object that no field asked for.
+  void Finish() {
+    for (auto it = o_.begin(); it != o_.end(); ++it)
+      if (!known_.contains(it.key())) Warn(it.key(), QStringLiteral("unknown key, ignored"));
+  }
+  void Known(const char* key) { known_.insert(QLatin1String(key)); }
 
  private:
+  QJsonValue Get(const char* key) {
+    known_.insert(QLatin1String(key));
+    return o_.value(QLatin1String(key));
+  }
+  int64_t Clamped(const char* key, int64_t x, int64_t lo, int64_t hi) {
+    const int64_t c = std::clamp(x, lo, hi);
+    if (c != x) Warn(key, QStringLiteral("%1 is outside %2..%3; %4 is used").arg(x).arg(lo).arg(hi).arg(c));
+    return c;
+  }
   bool Whole(const char* key, int64_t& out) {
-    const QJsonValue j = o_.value(QLatin1String(key));
+    const QJsonValue j = Get(key);
     if (j.isUndefined()) return false;
     if (j.isString()) {
       bool okNum = false;
@@ -270,125 +276,264 @@ class TReader {
     if (error_->isEmpty())
       *error_ = QStringLiteral("%1: \"%2\" %3.").arg(where_, QLatin1String(key), QLatin1String(what));
   }
+  void Warn(const QString& key, const QString& what) {
+    if (warnings_) warnings_->append(path_ + QLatin1Char('.') + key + QStringLiteral(": ") + what);
+  }
 
   const QJsonObject& o_;
-  QString where_;
+  QString where_, path_;
   QString* error_;
+  QStringList* warnings_;
+  QSet<QString> known_;
 };
+
+// ---------------------------------------------------------------- the field tables
+
+// One field of a record: its key, how it is written and how it is read. Each record's table is
+// the one list of its fields for both directions.
+template <class R>
+struct TField {
+  const char* key;
+  std::function<QJsonValue(const R&)> write;
+  std::function<void(TReader&, R&)> read;
+};
+
+template <class R, class T>
+TField<R> RealField(const char* key, T R::*m, double lo, double hi) {
+  return {key, [m](const R& r) { return QJsonValue(r.*m); },
+          [key, m, lo, hi](TReader& rd, R& r) { rd.Real(key, r.*m, lo, hi); }};
+}
+template <class R, class T>
+TField<R> IntField(const char* key, T R::*m, int64_t lo, int64_t hi) {
+  return {key, [m](const R& r) { return QJsonValue(static_cast<qint64>(r.*m)); },
+          [key, m, lo, hi](TReader& rd, R& r) { rd.Int(key, r.*m, lo, hi); }};
+}
+template <class R>
+TField<R> Int64Field(const char* key, int64_t R::*m) {
+  return {key, [m](const R& r) { return Int64Value(r.*m); },
+          [key, m](TReader& rd, R& r) { rd.Int64(key, r.*m); }};
+}
+template <class R>
+TField<R> TimeField(const char* key, int64_t R::*m) {
+  return {key, [m](const R& r) { return Int64Value(r.*m); },
+          [key, m](TReader& rd, R& r) { rd.Time(key, r.*m); }};
+}
+template <class R>
+TField<R> FlagField(const char* key, uint8_t R::*m) {
+  return {key, [m](const R& r) { return QJsonValue(r.*m != 0); },
+          [key, m](TReader& rd, R& r) { rd.Flag(key, r.*m); }};
+}
+template <class R>
+TField<R> TextField(const char* key, QString R::*m) {
+  return {key, [m](const R& r) { return QJsonValue(r.*m); },
+          [key, m](TReader& rd, R& r) { rd.Text(key, r.*m); }};
+}
+template <class R>
+TField<R> ColorField(const char* key, TColor R::*m) {
+  return {key, [m](const R& r) { return ColorValue(r.*m); },
+          [key, m](TReader& rd, R& r) { rd.Color(key, r.*m); }};
+}
+template <class R>
+TField<R> RectField(const char* key, TDrawRect R::*m) {
+  return {key, [m](const R& r) { return QJsonValue(RectValue(r.*m)); },
+          [key, m](TReader& rd, R& r) { rd.Rect(key, r.*m); }};
+}
+template <class R>
+TField<R> PointsField(const char* key, TArrayOfFixedPoint R::*m) {
+  return {key, [m](const R& r) { return QJsonValue(PointsValue(r.*m)); },
+          [key, m](TReader& rd, R& r) { rd.Points(key, r.*m); }};
+}
+template <class R, class T>
+TField<R> ModeField(const char* key, T R::*m, const QStringList& names) {
+  return {key,
+          [m, &names](const R& r) {
+            const int i = static_cast<int>(r.*m);
+            return i >= 0 && i < names.size() ? QJsonValue(names[i]) : QJsonValue(static_cast<qint64>(i));
+          },
+          [key, m, &names](TReader& rd, R& r) { rd.Mode(key, r.*m, names); }};
+}
 
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 
-void Read(TReader& r, TMyTEXT_LAYER& s) {
-  r.Real("PosX", s.PosX, -kMaxPercent, kMaxPercent);
-  r.Real("PosY", s.PosY, -kMaxPercent, kMaxPercent);
-  r.Rect("DrawRect", s.DrawRect);
-  r.Flag("AutoSize", s.AutoSize);
-  r.Real("FontRatio", s.FontRatio, 0, 100);
-  r.Real("SpacingRatio", s.SpacingRatio, -100, 100);
-  r.Int("BlockWidth", s.BlockWidth, kI32Min, kI32Max);
-  r.Int("BlockHeight", s.BlockHeight, kI32Min, kI32Max);
-  r.Int("LineHeight", s.LineHeight, kI32Min, kI32Max);
-  r.Int("Opacity", s.Opacity, 0, 255);
-  r.Color("TextColor", s.TextColor);
-  r.Int64("Rotation", s.Rotation);
-  r.Int("RotateAngle", s.RotateAngle, 0, 360);
-  r.Int("TileMode", s.TileMode, 0, 1);
-  r.Int("TileGap", s.TileGap, 0, 100);
-  r.Flag("Scrolling", s.Scrolling);
-  r.Int("ScrollDir", s.ScrollDir, 0, 1);
-  r.Real("ScrollLength", s.ScrollLength, 1, 10000);
-  r.Real("ScrollSpeed", s.ScrollSpeed, 1, 100);
-  r.Flag("ScrollLoop", s.ScrollLoop);
-  r.Flag("FadeEnd", s.FadeEnd);
-  r.Flag("FadeStart", s.FadeStart);
-  r.Flag("Bold", s.Bold);
-  r.Flag("Italic", s.Italic);
-  r.Text("FontName", s.FontName);
-  r.Int("FontSize", s.FontSize, 1, 4000);
-  r.Int("LineSpacing", s.LineSpacing, -10000, 10000);
-  r.Int("CharSpacing", s.CharSpacing, -10000, 10000);
-  r.Flag("AlignLeft", s.AlignLeft);
-  r.Flag("AlignCenter", s.AlignCenter);
-  r.Flag("AlignRight", s.AlignRight);
-  r.Int("ScaleW", s.ScaleW, 1, 500);
-  r.Int("ScaleH", s.ScaleH, 1, 500);
-  r.Flag("Shadow", s.Shadow);
-  r.Color("ShadowColor", s.ShadowColor);
-  r.Int("ShadowOffset", s.ShadowOffset, -10000, 10000);
-  r.Flag("Stroke", s.Stroke);
-  r.Int("StrokeWidth", s.StrokeWidth, 1, 10000);
-  r.Flag("StrokeFill", s.StrokeFill);
-  r.Color("StrokeColor", s.StrokeColor);
-  r.Flag("ArcText", s.ArcText);
-  r.Int("ArcRadiusX", s.ArcRadiusX, 1, 10000);
-  r.Int("ArcRadiusY", s.ArcRadiusY, 1, 10000);
-  r.Int("ArcStart", s.ArcStart, 180 - 359, 180 + 359);
-  r.Int("ArcEnd", s.ArcEnd, 180 - 359, 180 + 359);
-  r.Int64("KeyTime", s.KeyTime);
-  r.Int("SelKey", s.SelKey, -1, kI32Max);
-  // Exactly one alignment, and outlines exclude arcs, as the style dialog keeps them.
+const std::vector<TField<TMyTEXT_LAYER>>& TextFields() {
+  using R = TMyTEXT_LAYER;
+  static const std::vector<TField<R>> fields = {
+      RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
+      RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
+      RectField("DrawRect", &R::DrawRect),
+      FlagField("AutoSize", &R::AutoSize),
+      RealField("FontRatio", &R::FontRatio, 0, 100),
+      RealField("SpacingRatio", &R::SpacingRatio, -100, 100),
+      IntField("BlockWidth", &R::BlockWidth, kI32Min, kI32Max),
+      IntField("BlockHeight", &R::BlockHeight, kI32Min, kI32Max),
+      IntField("LineHeight", &R::LineHeight, kI32Min, kI32Max),
+      IntField("Opacity", &R::Opacity, 0, 255),
+      ColorField("TextColor", &R::TextColor),
+      Int64Field("Rotation", &R::Rotation),
+      IntField("RotateAngle", &R::RotateAngle, 0, 360),
+      ModeField("TileMode", &R::TileMode, TileModes()),
+      IntField("TileGap", &R::TileGap, 0, 100),
+      FlagField("Scrolling", &R::Scrolling),
+      ModeField("ScrollDir", &R::ScrollDir, ScrollDirs()),
+      RealField("ScrollLength", &R::ScrollLength, 1, 10000),
+      RealField("ScrollSpeed", &R::ScrollSpeed, 1, 100),
+      FlagField("ScrollLoop", &R::ScrollLoop),
+      FlagField("FadeEnd", &R::FadeEnd),
+      FlagField("FadeStart", &R::FadeStart),
+      FlagField("Bold", &R::Bold),
+      FlagField("Italic", &R::Italic),
+      TextField("FontName", &R::FontName),
+      IntField("FontSize", &R::FontSize, 1, 4000),
+      IntField("LineSpacing", &R::LineSpacing, -10000, 10000),
+      IntField("CharSpacing", &R::CharSpacing, -10000, 10000),
+      FlagField("AlignLeft", &R::AlignLeft),
+      FlagField("AlignCenter", &R::AlignCenter),
+      FlagField("AlignRight", &R::AlignRight),
+      IntField("ScaleW", &R::ScaleW, 1, 500),
+      IntField("ScaleH", &R::ScaleH, 1, 500),
+      FlagField("Shadow", &R::Shadow),
+      ColorField("ShadowColor", &R::ShadowColor),
+      IntField("ShadowOffset", &R::ShadowOffset, -10000, 10000),
+      FlagField("Stroke", &R::Stroke),
+      IntField("StrokeWidth", &R::StrokeWidth, 1, 10000),
+      FlagField("StrokeFill", &R::StrokeFill),
+      ColorField("StrokeColor", &R::StrokeColor),
+      FlagField("ArcText", &R::ArcText),
+      IntField("ArcRadiusX", &R::ArcRadiusX, 1, 10000),
+      IntField("ArcRadiusY", &R::ArcRadiusY, 1, 10000),
+      IntField("ArcStart", &R::ArcStart, 180 - 359, 180 + 359),
+      IntField("ArcEnd", &R::ArcEnd, 180 - 359, 180 + 359),
+      TimeField("KeyTime", &R::KeyTime),
+      IntField("SelKey", &R::SelKey, -1, kI32Max),
+  };
+  return fields;
+}
+
+const std::vector<TField<TMyIMAGE_LAYER>>& PictureFields() {
+  using R = TMyIMAGE_LAYER;
+  static const std::vector<TField<R>> fields = {
+      RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
+      RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
+      IntField("WidthPct", &R::WidthPct, 0, 200),
+      IntField("HeightPct", &R::HeightPct, 0, 200),
+      RectField("DrawRect", &R::DrawRect),
+      IntField("Opacity", &R::Opacity, 0, 255),
+      Int64Field("Rotation", &R::Rotation),
+      IntField("RotateAngle", &R::RotateAngle, 0, 360),
+      ModeField("BlendMode", &R::BlendMode, BlendModes()),
+      ModeField("TileMode", &R::TileMode, TileModes()),
+      IntField("TileGap", &R::TileGap, 0, 100),
+      FlagField("AutoSize", &R::AutoSize),
+      RealField("SizeRatio", &R::SizeRatio, 0, 100),
+      RealField("HeightRatio", &R::HeightRatio, 0, 100),
+      IntField("DrawWidth", &R::DrawWidth, 0, kI32Max),
+      IntField("DrawHeight", &R::DrawHeight, 0, kI32Max),
+      TimeField("KeyTime", &R::KeyTime),
+      IntField("SelKey", &R::SelKey, -1, kI32Max),
+  };
+  return fields;
+}
+
+const std::vector<TField<TMySign_LAYER>>& ShapeFields() {
+  using R = TMySign_LAYER;
+  static const std::vector<TField<R>> fields = {
+      RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
+      RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
+      IntField("Opacity", &R::Opacity, 0, 255),
+      Int64Field("Rotation", &R::Rotation),
+      Int64Field("AppliedRotation", &R::AppliedRotation),
+      IntField("RotateAngle", &R::RotateAngle, 0, 360),
+      IntField("LineWidth", &R::LineWidth, 1, 1000),
+      PointsField("Points", &R::Points),
+      ColorField("LineColor", &R::LineColor),
+      ColorField("FillColor", &R::FillColor),
+      FlagField("Arrow", &R::Arrow),
+      IntField("ArrowSize", &R::ArrowSize, 1, 1000),
+      FlagField("ClosePath", &R::ClosePath),
+      FlagField("Fill", &R::Fill),
+      TimeField("KeyTime", &R::KeyTime),
+      IntField("SelKey", &R::SelKey, -1, kI32Max),
+  };
+  return fields;
+}
+
+const std::vector<TField<TMyTEXT_LAYER>>& FieldsOf(const TMyTEXT_LAYER&) {
+  return TextFields();
+}
+const std::vector<TField<TMyIMAGE_LAYER>>& FieldsOf(const TMyIMAGE_LAYER&) {
+  return PictureFields();
+}
+const std::vector<TField<TMySign_LAYER>>& FieldsOf(const TMySign_LAYER&) {
+  return ShapeFields();
+}
+
+template <class R>
+QJsonObject ToJson(const R& record) {
+  QJsonObject o;
+  for (const TField<R>& f : FieldsOf(record)) o[QLatin1String(f.key)] = f.write(record);
+  return o;
+}
+
+// What the editors keep true of a text: exactly one alignment, and outlines exclude arcs.
+void Normalize(TReader& r, TMyTEXT_LAYER& s, QStringList* warnings) {
   if (s.AlignLeft + s.AlignCenter + s.AlignRight != 1) {
     const bool centre = s.AlignCenter && !s.AlignLeft;
     const bool right = s.AlignRight && !s.AlignLeft && !s.AlignCenter;
     s.AlignLeft = !centre && !right;
     s.AlignCenter = centre;
     s.AlignRight = right;
+    if (warnings)
+      warnings->append(r.Path() +
+                       QStringLiteral(": not exactly one of AlignLeft, AlignCenter, AlignRight; %1 is used")
+                           .arg(QLatin1String(s.AlignLeft ? "AlignLeft"
+                                              : centre    ? "AlignCenter"
+                                                          : "AlignRight")));
   }
-  if (s.Stroke && s.ArcText) s.ArcText = 0;
+  if (s.Stroke && s.ArcText) {
+    s.ArcText = 0;
+    if (warnings)
+      warnings->append(r.Path() + QStringLiteral(": Stroke and ArcText exclude each other; ArcText is off"));
+  }
+}
+void Normalize(TReader&, TMyIMAGE_LAYER&, QStringList*) {}
+void Normalize(TReader&, TMySign_LAYER&, QStringList*) {}
+
+template <class R>
+void Read(TReader& r, R& record, QStringList* warnings) {
+  for (const TField<R>& f : FieldsOf(record)) f.read(r, record);
+  if (!r.ok()) return;
+  r.Finish();
+  Normalize(r, record, warnings);
 }
 
-void Read(TReader& r, TMyIMAGE_LAYER& s) {
-  r.Real("PosX", s.PosX, -kMaxPercent, kMaxPercent);
-  r.Real("PosY", s.PosY, -kMaxPercent, kMaxPercent);
-  r.Int("WidthPct", s.WidthPct, 0, 200);
-  r.Int("HeightPct", s.HeightPct, 0, 200);
-  r.Rect("DrawRect", s.DrawRect);
-  r.Int("Opacity", s.Opacity, 0, 255);
-  r.Int64("Rotation", s.Rotation);
-  r.Int("RotateAngle", s.RotateAngle, 0, 360);
-  r.Int("BlendMode", s.BlendMode, 0, 8);
-  r.Int("TileMode", s.TileMode, 0, 1);
-  r.Int("TileGap", s.TileGap, 0, 100);
-  r.Flag("AutoSize", s.AutoSize);
-  r.Real("SizeRatio", s.SizeRatio, 0, 100);
-  r.Real("HeightRatio", s.HeightRatio, 0, 100);
-  r.Int("DrawWidth", s.DrawWidth, 0, kI32Max);
-  r.Int("DrawHeight", s.DrawHeight, 0, kI32Max);
-  r.Int64("KeyTime", s.KeyTime);
-  r.Int("SelKey", s.SelKey, -1, kI32Max);
+template <class Key>
+QJsonArray KeysValue(const std::vector<std::unique_ptr<Key>>& keys) {
+  QJsonArray a;
+  for (const auto& k : keys) a.append(ToJson(*k));
+  return a;
 }
 
-void Read(TReader& r, TMySign_LAYER& s) {
-  r.Real("PosX", s.PosX, -kMaxPercent, kMaxPercent);
-  r.Real("PosY", s.PosY, -kMaxPercent, kMaxPercent);
-  r.Int("Opacity", s.Opacity, 0, 255);
-  r.Int64("Rotation", s.Rotation);
-  r.Int64("AppliedRotation", s.AppliedRotation);
-  r.Int("RotateAngle", s.RotateAngle, 0, 360);
-  r.Int("LineWidth", s.LineWidth, 1, 1000);
-  r.Points("Points", s.Points);
-  r.Color("LineColor", s.LineColor);
-  r.Color("FillColor", s.FillColor);
-  r.Flag("Arrow", s.Arrow);
-  r.Int("ArrowSize", s.ArrowSize, 1, 1000);
-  r.Flag("ClosePath", s.ClosePath);
-  r.Flag("Fill", s.Fill);
-  r.Int64("KeyTime", s.KeyTime);
-  r.Int("SelKey", s.SelKey, -1, kI32Max);
+QString StoredPictureName(const QString& fileName, const QString& projectDir) {
+  if (fileName.isEmpty() || projectDir.isEmpty()) return fileName;
+  const QString dir = QDir::cleanPath(QDir(projectDir).absolutePath());
+  const QString file = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+  if (file.startsWith(dir + QLatin1Char('/'))) return QDir(dir).relativeFilePath(file);
+  return fileName;
 }
 
 // Reads the "state" object and the "keys" array of a layer into state and keys.
 template <class Record>
-bool ReadStateAndKeys(const QJsonObject& lo, const QString& where, Record& state,
-                      std::vector<std::unique_ptr<Record>>& keys, QString* error) {
+bool ReadStateAndKeys(const QJsonObject& lo, const QString& where, const QString& path, Record& state,
+                      std::vector<std::unique_ptr<Record>>& keys, QString* error, QStringList* warnings) {
   const QJsonValue st = lo.value(QLatin1String("state"));
   if (!st.isObject()) {
     *error = where + QStringLiteral(": the layer has no \"state\" object.");
     return false;
   }
-  TReader r(st.toObject(), where, error);
-  Read(r, state);
+  const QJsonObject so = st.toObject();
+  TReader r(so, where, Join(path, "state"), error, warnings);
+  Read(r, state, warnings);
   if (!r.ok()) return false;
   const QJsonValue kv = lo.value(QLatin1String("keys"));
   if (kv.isUndefined()) return true;
@@ -405,8 +550,9 @@ bool ReadStateAndKeys(const QJsonObject& lo, const QString& where, Record& state
     }
     // A key starts as a copy of the state so that absent fields take the layer's values.
     auto key = std::make_unique<Record>(state);
-    TReader kr(ka[i].toObject(), kw, error);
-    Read(kr, *key);
+    const QJsonObject ko = ka[i].toObject();
+    TReader kr(ko, kw, Join(path, "keys") + QStringLiteral("[%1]").arg(i), error, warnings);
+    Read(kr, *key, warnings);
     if (!kr.ok()) return false;
     keys.push_back(std::move(key));
   }
@@ -422,17 +568,20 @@ void FinishKeys(Layer& layer) {
 
 std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QString& projectDir, QString* error,
                                   QStringList* warnings) {
+  QStringList* unknownKeys = warnings;
   const QString where = QStringLiteral("Layer %1").arg(index + 1);
+  const QString path = QStringLiteral("$.layers[%1]").arg(index);
   const QString kind = lo.value(QLatin1String("kind")).toString();
   uint8_t visible = 1;
-  {
-    TReader r(lo, where, error);
-    r.Flag("Visible", visible);
-    if (!r.ok()) return nullptr;
-  }
+  TReader r(lo, where, path, error, unknownKeys);
+  for (const char* key : {"kind", "state", "keys"}) r.Known(key);
+  r.Flag("Visible", visible);
+  if (!r.ok()) return nullptr;
+  std::unique_ptr<TLayer> result;
   if (kind == QLatin1String("text")) {
     QStringList lines;
     const QJsonValue lv = lo.value(QLatin1String("lines"));
+    r.Known("lines");
     if (!lv.isUndefined()) {
       if (!lv.isArray()) {
         *error = where + QStringLiteral(": \"lines\" is not a list of texts.");
@@ -447,15 +596,13 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
       }
     }
     auto layer = std::make_unique<TTextLayer>(lines);
-    if (!ReadStateAndKeys(lo, where, layer->State, layer->Keys, error)) return nullptr;
+    if (!ReadStateAndKeys(lo, where, path, layer->State, layer->Keys, error, unknownKeys)) return nullptr;
     FinishKeys(*layer);
     layer->Visible = visible;
-    return layer;
-  }
-  if (kind == QLatin1String("picture")) {
+    result = std::move(layer);
+  } else if (kind == QLatin1String("picture")) {
     QString stored;
     uint8_t keepLoop = 1;
-    TReader r(lo, where, error);
     r.Text("FileName", stored);
     r.Flag("KeepLoop", keepLoop);
     if (!r.ok()) return nullptr;
@@ -473,21 +620,17 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
           QStringLiteral("%1: the picture \"%2\" cannot be read; the default picture is shown instead.")
               .arg(where, QDir::toNativeSeparators(fileName)));
     }
-    if (!ReadStateAndKeys(lo, where, layer->State, layer->Keys, error)) return nullptr;
+    if (!ReadStateAndKeys(lo, where, path, layer->State, layer->Keys, error, unknownKeys)) return nullptr;
     FinishKeys(*layer);
     layer->KeepLoop = keepLoop;
     layer->Visible = visible;
-    return layer;
-  }
-  if (kind == QLatin1String("shape")) {
+    result = std::move(layer);
+  } else if (kind == QLatin1String("shape")) {
     int32_t shapeKind = 0;
-    {
-      TReader r(lo, where, error);
-      r.Int("ShapeKind", shapeKind, 0, 3);
-      if (!r.ok()) return nullptr;
-    }
+    r.Mode("ShapeKind", shapeKind, ShapeKinds());
+    if (!r.ok()) return nullptr;
     auto layer = std::make_unique<TSignLayer>(shapeKind);
-    if (!ReadStateAndKeys(lo, where, layer->State, layer->Keys, error)) return nullptr;
+    if (!ReadStateAndKeys(lo, where, path, layer->State, layer->Keys, error, unknownKeys)) return nullptr;
     for (const auto& k : layer->Keys) {
       if (k->Points.size() != layer->State.Points.size()) {
         *error = where + QStringLiteral(": a key holds a different number of points than the shape.");
@@ -496,10 +639,13 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
     }
     FinishKeys(*layer);
     layer->Visible = visible;
-    return layer;
+    result = std::move(layer);
+  } else {
+    *error = where + QStringLiteral(": unknown layer kind \"%1\".").arg(kind);
+    return nullptr;
   }
-  *error = where + QStringLiteral(": unknown layer kind \"%1\".").arg(kind);
-  return nullptr;
+  r.Finish();
+  return result;
 }
 
 }  // namespace
@@ -511,18 +657,20 @@ QJsonDocument ProjectToJson(const TLayerList& list, const QJsonObject& effects, 
     const TLayer* l = list.At(i);
     QJsonObject o;
     o["kind"] = QLatin1String(KindName(l->LayerKind));
-    o["Visible"] = l->Visible;
+    o["Visible"] = l->Visible != 0;
     if (const auto* t = dynamic_cast<const TTextLayer*>(l)) {
       o["lines"] = QJsonArray::fromStringList(t->Lines);
       o["state"] = ToJson(t->State);
       o["keys"] = KeysValue(t->Keys);
     } else if (const auto* p = dynamic_cast<const TImageLayer*>(l)) {
       o["FileName"] = StoredPictureName(p->FileName, projectDir);
-      o["KeepLoop"] = p->KeepLoop;
+      o["KeepLoop"] = p->KeepLoop != 0;
       o["state"] = ToJson(p->State);
       o["keys"] = KeysValue(p->Keys);
     } else if (const auto* s = dynamic_cast<const TSignLayer*>(l)) {
-      o["ShapeKind"] = s->ShapeKind;
+      o["ShapeKind"] = s->ShapeKind >= 0 && s->ShapeKind < ShapeKinds().size()
+                           ? QJsonValue(ShapeKinds()[s->ShapeKind])
+                           : QJsonValue(s->ShapeKind);
       o["state"] = ToJson(s->State);
       o["keys"] = KeysValue(s->Keys);
     } else {
@@ -560,8 +708,13 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
                 "format %2.")
                 .arg(version.toDouble())
                 .arg(kProjectVersion);
-    } else if (version.toDouble() != kProjectVersion) {
+    } else if (version.toDouble() != 1 && version.toDouble() != kProjectVersion) {
       err = QStringLiteral("The project has an unknown format version (%1).").arg(version.toDouble());
+    }
+    if (err.isEmpty()) {
+      for (auto it = root.begin(); it != root.end(); ++it)
+        if (!QStringList{"format", "version", "layers", "effects", "output"}.contains(it.key()))
+          warn << QStringLiteral("$.%1: unknown key, ignored").arg(it.key());
     }
     TProject read;
     if (err.isEmpty()) {

@@ -9,15 +9,20 @@
 
 // A saved watermark design: the layers in stacking order (index 0 first) plus the effect and
 // output sections, which this module carries without reading them (their owners fill and read
-// them). Stored as JSON, format version 1.
+// them). Stored as JSON ("*.stampwise"), format version 2; version 1 files ("*.swp") read the
+// same way. Each record's fields are one table that drives both writing and reading (see
+// docs/project-format.md). Reading is forgiving: times as microseconds, "1.5s" or "00:01:02.500";
+// modes by name ("multiply", "ellipse") or number; flags as true/false or 0/1.
 struct TProject {
   TLayerList Layers;
   QJsonObject effects;
   QJsonObject output;
 };
 
-// The newest project format this program writes and reads.
-inline constexpr int kProjectVersion = 1;
+// The newest project format this program writes and reads (it reads 1 as well).
+inline constexpr int kProjectVersion = 2;
+// The extension of project files; older ones end in ".swp".
+inline constexpr const char* kProjectSuffix = "stampwise";
 
 // The design as JSON. Picture file names that lie below projectDir are stored relative to it.
 QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir);
@@ -27,7 +32,8 @@ QJsonDocument ProjectToJson(const TLayerList& layers, const QJsonObject& effects
                             const QString& projectDir);
 
 // Reads a design from JSON into out. On failure returns false with a message in *error and
-// leaves out untouched. Unknown keys are ignored and values outside their ranges clamped.
+// leaves out untouched. Unknown keys are ignored and values outside their ranges clamped, each
+// with a text in *warnings that begins with its JSON path ("$.layers[0].state.Opacity: ...").
 // A picture that cannot be found adds a text to *warnings; its layer keeps the default picture.
 bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProject& out, QString* error,
                      QStringList* warnings);

@@ -97,6 +97,28 @@ TEST(LayerList, RemoveDisposesAndShrinks) {
   EXPECT_TRUE(list.IsEmpty());
 }
 
+TEST(LayerList, TakeHandsOverWithoutDisposingAndInsertPutsBack) {
+  std::string log;
+  TLayerList list = ListOf("abc", &log);
+  log.clear();
+  std::unique_ptr<TLayer> b = list.Take(1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(log, "");  // not disposed
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Take(2), nullptr);
+  EXPECT_EQ(list.Take(-1), nullptr);
+  TLayer* raw = b.get();
+  EXPECT_EQ(list.Insert(1, std::move(b)), raw);
+  EXPECT_EQ(PaintOrder(list, &log), "cba");
+  // Out-of-range indexes append; null is ignored.
+  EXPECT_NE(list.Insert(7, std::make_unique<TRecordingLayer>('d', &log)), nullptr);
+  EXPECT_NE(list.Insert(-1, std::make_unique<TRecordingLayer>('e', &log)), nullptr);
+  EXPECT_EQ(list.Insert(0, nullptr), nullptr);
+  EXPECT_EQ(PaintOrder(list, &log), "edcba");
+  EXPECT_NE(list.Insert(0, std::make_unique<TRecordingLayer>('f', &log)), nullptr);
+  EXPECT_EQ(PaintOrder(list, &log), "edcbaf");
+}
+
 TEST(LayerList, DestroyingTheListDisposesEveryLayer) {
   std::string log;
   {

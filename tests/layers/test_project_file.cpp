@@ -107,7 +107,15 @@ TEST(ProjectFile, SavedDesignReloadsIdentically) {
   // The picture below the project folder is stored relative to it.
   const QJsonObject root = ProjectToJson(original, dir.path()).object();
   EXPECT_EQ(root["layers"].toArray()[1].toObject()["FileName"].toString(), "art/logo.png");
-  EXPECT_EQ(root["version"].toInt(), 1);
+  EXPECT_EQ(root["version"].toInt(), kProjectVersion);
+  // Every field of every record comes back (one table writes and reads each record).
+  const auto* t0 = dynamic_cast<const TTextLayer*>(original.Layers.At(0));
+  const auto* p0 = dynamic_cast<const TImageLayer*>(original.Layers.At(1));
+  const auto* s0 = dynamic_cast<const TSignLayer*>(original.Layers.At(2));
+  EXPECT_TRUE(text->State == t0->State);
+  EXPECT_TRUE(picture->State == p0->State);
+  EXPECT_TRUE(shape->State == s0->State);
+  for (size_t i = 0; i < shape->Keys.size(); ++i) EXPECT_TRUE(*shape->Keys[i] == *s0->Keys[i]) << i;
 }
 
 TEST(ProjectFile, MovedProjectFolderStillFindsItsPicture) {
@@ -149,7 +157,16 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheDesignIsKept) {
       {"not json", "{ \"format\": ", "damaged"},
       {"not an object", "[1, 2]", "not a Stampwise project"},
       {"no format", R"({"version": 1, "layers": []})", "not a Stampwise project"},
-      {"newer", R"({"format": "Stampwise project", "version": 2, "layers": []})", "newer version"},
+      {"newer", R"({"format": "Stampwise project", "version": 3, "layers": []})", "newer version"},
+      {"bad mode",
+       R"({"format": "Stampwise project", "version": 2, "layers": [{"kind": "picture", "state": {"BlendMode": "sparkle"}}]})",
+       "\"BlendMode\" is not one of normal, linear-dodge"},
+      {"bad time",
+       R"({"format": "Stampwise project", "version": 2, "layers": [{"kind": "shape", "state": {"KeyTime": "soon"}}]})",
+       "\"KeyTime\" is not a time"},
+      {"bad switch",
+       R"({"format": "Stampwise project", "version": 2, "layers": [{"kind": "shape", "state": {"Fill": "yes"}}]})",
+       "\"Fill\" is not true or false"},
       {"unknown kind",
        R"({"format": "Stampwise project", "version": 1, "layers": [{"kind": "video", "state": {}}]})",
        "unknown layer kind"},
@@ -228,6 +245,131 @@ TEST(ProjectFile, SavingNeverLeavesAHalfWrittenFile) {
   TProject loaded;
   ASSERT_TRUE(LoadProject(dir.file("p.swp"), loaded, &error, nullptr));
   EXPECT_EQ(loaded.Layers.Count(), 2);
+}
+
+// Format 2 reads times, modes and switches in the forms people write; each gives what the
+// number gives.
+TEST(ProjectFile, ForgivingFormsReadAsTheirNumbers) {
+  struct Case {
+    const char* kind;
+    const char* field;  // inside "state"
+    const char* value;  // JSON
+    const char* same;   // the equivalent in format 1's numbers
+  } cases[] = {
+      {"shape", "KeyTime", R"("1.5s")", "1500000"},
+      {"shape", "KeyTime", R"("250ms")", "250000"},
+      {"shape", "KeyTime", R"("00:01:02.500")", "62500000"},
+      {"shape", "KeyTime", R"("1:02.5")", "62500000"},
+      {"shape", "KeyTime", R"("9007199254740993")", R"("9007199254740993")"},
+      {"picture", "BlendMode", R"("linear-dodge")", "1"},
+      {"picture", "BlendMode", R"("Linear Dodge")", "1"},
+      {"picture", "BlendMode", R"("DIFFERENCE")", "8"},
+      {"picture", "TileMode", R"("tile")", "1"},
+      {"text", "ScrollDir", R"("vertical")", "1"},
+      {"text", "Bold", "true", "1"},
+      {"text", "Bold", "false", "0"},
+      {"shape", "Fill", "true", "1"},
+      {"picture", "AutoSize", "true", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    const auto load = [&](const char* value) {
+      const QByteArray json = QStringLiteral(R"({"format": "Stampwise project", "version": 2, "layers": [
+          {"kind": "%1", "state": {"%2": %3}, "keys": [{"%2": %3}]}]})")
+                                  .arg(QLatin1String(c.kind), QLatin1String(c.field), QLatin1String(value))
+                                  .toUtf8();
+      TProject p;
+      QString error;
+      QStringList warnings;
+      EXPECT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, &warnings))
+          << error.toStdString();
+      EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+      return Saved(p, QString());
+    };
+    EXPECT_EQ(load(c.value), load(c.same));
+  }
+  // Shape kinds by name, in the layer itself.
+  TProject p;
+  QString error;
+  ASSERT_TRUE(
+      ProjectFromJson(QJsonDocument::fromJson(R"({"format": "Stampwise project", "version": 2, "layers": [
+      {"kind": "shape", "ShapeKind": "Ellipse", "Visible": false, "state": {}}]})"),
+                      QString(), p, &error, nullptr))
+      << error.toStdString();
+  EXPECT_EQ(dynamic_cast<const TSignLayer*>(p.Layers.At(0))->ShapeKind, kShapeEllipse);
+  EXPECT_EQ(p.Layers.At(0)->Visible, 0);
+}
+
+// Format 2 is written with names and true/false.
+TEST(ProjectFile, FormatTwoWritesNamesAndSwitches) {
+  const QJsonObject root = ProjectToJson(SampleProject(QString()), QString()).object();
+  EXPECT_EQ(root["version"].toInt(), 2);
+  const QJsonArray layers = root["layers"].toArray();
+  const QJsonObject text = layers[0].toObject(), picture = layers[1].toObject(), shape = layers[2].toObject();
+  EXPECT_TRUE(text["Visible"].isBool());
+  EXPECT_EQ(text["state"].toObject()["AlignRight"], QJsonValue(true));
+  EXPECT_EQ(text["state"].toObject()["ScrollDir"].toString(), "horizontal");
+  EXPECT_EQ(picture["state"].toObject()["BlendMode"].toString(), "exclusion");
+  EXPECT_EQ(picture["state"].toObject()["TileMode"].toString(), "tile");
+  EXPECT_EQ(picture["KeepLoop"], QJsonValue(false));
+  EXPECT_EQ(shape["ShapeKind"].toString(), "curve");
+  EXPECT_EQ(shape["Visible"], QJsonValue(false));
+  EXPECT_EQ(shape["state"].toObject()["KeyTime"].toDouble(), 0);
+  EXPECT_EQ(text["keys"].toArray()[0].toObject()["KeyTime"].toString(), "9007199254740993");
+}
+
+// A format 1 file (the program's earlier demo, numbers and 0/1) gives the same design as the
+// bundled format 2 demo, which writes the same with names, times and true/false.
+TEST(ProjectFile, FormatOneReadsAsTheSameDesign) {
+  TestDir dir;
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(SW_SOURCE_DIR "/tests/layers/projects/v1-demo.swp"), dir.file("v1.swp")));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(SW_SOURCE_DIR "/data/demo/demo.stampwise"), dir.file("v2.stampwise")));
+  TProject v1, v2;
+  QString error;
+  QStringList w1, w2;
+  ASSERT_TRUE(LoadProject(dir.file("v1.swp"), v1, &error, &w1)) << error.toStdString();
+  ASSERT_TRUE(LoadProject(dir.file("v2.stampwise"), v2, &error, &w2)) << error.toStdString();
+  EXPECT_EQ(Saved(v1, dir.path()), Saved(v2, dir.path()));
+  EXPECT_EQ(w1, w2) << "both miss only the logo in this folder";
+  ASSERT_EQ(w1.size(), 1);
+  EXPECT_TRUE(w1[0].contains("logo.png"));
+  // Saved again, the format 1 design is format 2 and reads back the same.
+  ASSERT_TRUE(SaveProject(v1, dir.file("again.stampwise"), &error)) << error.toStdString();
+  TProject again;
+  ASSERT_TRUE(LoadProject(dir.file("again.stampwise"), again, &error, nullptr));
+  EXPECT_EQ(Saved(again, dir.path()), Saved(v1, dir.path()));
+}
+
+// What reading passes over or brings into range, each with its JSON path.
+TEST(ProjectFile, WarningsNameTheirJsonPath) {
+  const QByteArray json = R"({"format": "Stampwise project", "version": 2, "future": true, "layers": [
+    {"kind": "text", "Colour": "red", "lines": ["a"], "state": {"Opacity": 999, "Glow": 3, "AlignLeft": true,
+      "AlignRight": true, "Stroke": true, "ArcText": true}},
+    {"kind": "picture", "state": {"PosX": 1e9}, "keys": [{"KeyTime": 0}, {"KeyTime": "2s", "WidthPct": 5000}]},
+    {"kind": "shape", "ShapeKind": 9, "state": {"Fill": 2, "Points": [[100000, -5]]}}]})";
+  TProject p;
+  QString error;
+  QStringList warnings;
+  ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, &warnings))
+      << error.toStdString();
+  const QStringList expected = {
+      "$.future: unknown key, ignored",
+      "$.layers[0].state.Opacity: 999 is outside 0..255; 255 is used",
+      "$.layers[0].state.Glow: unknown key, ignored",
+      "$.layers[0].state: not exactly one of AlignLeft, AlignCenter, AlignRight; AlignLeft is used",
+      "$.layers[0].state: Stroke and ArcText exclude each other; ArcText is off",
+      "$.layers[0].Colour: unknown key, ignored",
+      "$.layers[1].state.PosX: 1e+09 is outside -100000..100000; 100000 is used",
+      "$.layers[1].keys[1].WidthPct: 5000 is outside 0..200; 200 is used",
+      "$.layers[2].ShapeKind: 9 is outside 0..3; 3 is used",
+      "$.layers[2].state.Fill: 2 is outside 0..1; 1 is used",
+      "$.layers[2].state.Points: points beyond 32767 pixels are moved to it",
+  };
+  for (const QString& w : expected)
+    EXPECT_TRUE(warnings.contains(w)) << w.toStdString() << "\n" << warnings.join('\n').toStdString();
+  EXPECT_EQ(warnings.size(), expected.size()) << warnings.join('\n').toStdString();
 }
 
 }  // namespace

@@ -617,7 +617,9 @@ TEST_F(TextLayerPaint, UnturnedTilesRepeatWithTheirSizePlusGap) {
 }
 
 // A layer whose look holds still is drawn once and then blended in from a stored picture; the
-// stored picture must look like the drawn one and must never outlive a change of the layer.
+// stored picture must give the very bytes the first drawing gave (the output of a run and the
+// editor's display must not depend on what was drawn before) and must never outlive a change of
+// the layer.
 TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
   struct Case {
     const char* name;
@@ -655,14 +657,18 @@ TEST_F(TextLayerPaint, RepeatedFramesLookTheSameAndFollowChanges) {
     layer.State.TextColor = 0xFFFFFF;
     c.setup(layer.State);
     const QImage blank = Frame(640, 360);
+    // On a picture of every shade, where the blending of overlapping shadow and text rounds.
+    QImage shaded(640, 360, QImage::Format_RGB32);
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) shaded.setPixel(x, y, qRgb(x * 255 / 639, y * 255 / 359, (x + y) % 256));
     QImage frames[4];
     for (QImage& f : frames) {
-      f = blank;
+      f = shaded;
       layer.Paint(f, PaintMode::Final, 0);
     }
-    EXPECT_GT(CountChanged(frames[0], blank), 300) << c.name;
+    EXPECT_GT(CountChanged(frames[0], shaded), 300) << c.name;
     for (int i = 1; i < 4; ++i)
-      EXPECT_LE(MaxChannelDiff(frames[i], frames[0]), 3) << c.name << " frame " << i;
+      EXPECT_EQ(MaxChannelDiff(frames[i], frames[0]), 0) << c.name << " frame " << i;
 
     // A new colour shows at once.
     layer.State.TextColor = 0x00FF00;
