@@ -2,110 +2,67 @@
 
 #include <QJsonArray>
 
-#include <cmath>
 #include <functional>
+#include <vector>
+
+#include "cli/CliJson.h"
+#include "cli/ValueMatch.h"
 
 namespace cli {
 
 namespace {
 
-const QStringList kValueChoices = {"--format",        "--resolution",    "--video-bitrate", "--video-encoder",
-                                   "--frame-rate",    "--aspect",        "--norm",          "--channels",
-                                   "--audio-bitrate", "--audio-encoder", "--sample-rate",   "--volume",
-                                   "--to-folder"};
-const QStringList kFlagChoices = {"--vbr", "--no-subtitle", "--original-folder"};
-
 struct ListChoice {
   const char* option;
+  ChoiceList list;
   std::function<const QStringList&(const TOutputChoices&)> items;
   int TOutputChoices::*field;
 };
 
 const std::vector<ListChoice>& ListChoices() {
   static const std::vector<ListChoice> lists = {
-      {"--resolution", [](const TOutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); },
+      {"--resolution", ChoiceList::Resolution,
+       [](const TOutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); },
        &TOutputChoices::FrameSize},
-      {"--video-bitrate", [](const TOutputChoices&) -> const QStringList& { return VideoBitrateItems(); },
+      {"--video-bitrate", ChoiceList::VideoBitrate,
+       [](const TOutputChoices&) -> const QStringList& { return VideoBitrateItems(); },
        &TOutputChoices::VideoBitrate},
-      {"--video-encoder", [](const TOutputChoices& c) -> const QStringList& { return VideoEncoderItems(c); },
+      {"--video-encoder", ChoiceList::VideoEncoder,
+       [](const TOutputChoices& c) -> const QStringList& { return VideoEncoderItems(c); },
        &TOutputChoices::VideoEncoder},
-      {"--frame-rate", [](const TOutputChoices&) -> const QStringList& { return FrameRateItems(); },
+      {"--frame-rate", ChoiceList::FrameRate,
+       [](const TOutputChoices&) -> const QStringList& { return FrameRateItems(); },
        &TOutputChoices::FrameRate},
-      {"--aspect", [](const TOutputChoices&) -> const QStringList& { return AspectRatioItems(); },
+      {"--aspect", ChoiceList::Aspect,
+       [](const TOutputChoices&) -> const QStringList& { return AspectRatioItems(); },
        &TOutputChoices::AspectRatio},
-      {"--norm", [](const TOutputChoices&) -> const QStringList& { return NormItems(); },
+      {"--norm", ChoiceList::Norm, [](const TOutputChoices&) -> const QStringList& { return NormItems(); },
        &TOutputChoices::Norm},
-      {"--channels", [](const TOutputChoices&) -> const QStringList& { return AudioChannelItems(); },
+      {"--channels", ChoiceList::Channels,
+       [](const TOutputChoices&) -> const QStringList& { return AudioChannelItems(); },
        &TOutputChoices::AudioChannels},
-      {"--audio-bitrate", [](const TOutputChoices&) -> const QStringList& { return AudioBitrateItems(); },
+      {"--audio-bitrate", ChoiceList::AudioBitrate,
+       [](const TOutputChoices&) -> const QStringList& { return AudioBitrateItems(); },
        &TOutputChoices::AudioBitrate},
-      {"--audio-encoder", [](const TOutputChoices& c) -> const QStringList& { return AudioEncoderItems(c); },
+      {"--audio-encoder", ChoiceList::AudioEncoder,
+       [](const TOutputChoices& c) -> const QStringList& { return AudioEncoderItems(c); },
        &TOutputChoices::AudioEncoder},
-      {"--sample-rate", [](const TOutputChoices&) -> const QStringList& { return SampleRateItems(); },
+      {"--sample-rate", ChoiceList::SampleRate,
+       [](const TOutputChoices&) -> const QStringList& { return SampleRateItems(); },
        &TOutputChoices::SampleRate},
-      {"--volume", [](const TOutputChoices&) -> const QStringList& { return VolumeItems(); },
-       &TOutputChoices::Volume},
+      {"--volume", ChoiceList::Volume,
+       [](const TOutputChoices&) -> const QStringList& { return VolumeItems(); }, &TOutputChoices::Volume},
   };
   return lists;
 }
 
-QString Quoted(const QStringList& items) {
-  QStringList q;
-  for (const QString& s : items) q << QLatin1Char('"') + s + QLatin1Char('"');
-  return q.join(QStringLiteral(", "));
+// "MP4": the first word of a format's item, for messages about its lists.
+QString FormatWord(int format) {
+  if (format < 0 || format >= FormatItems().size()) return QStringLiteral("the first lists");
+  return FormatItems()[format].section(QLatin1Char(' '), 0, 0);
 }
 
 }  // namespace
-
-bool ParseCommandLine(const QStringList& args, bool allowRender, TCommandLine& out, QString& error) {
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    const auto value = [&](QString& into) {
-      if (i + 1 >= args.size()) {
-        error = a + QStringLiteral(" needs a value");
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == QLatin1String("--project")) {
-      if (!value(out.Project)) return false;
-    } else if (a == QLatin1String("--list-choices")) {
-      out.ListChoices = true;
-    } else if (kValueChoices.contains(a)) {
-      QString v;
-      if (!value(v)) return false;
-      out.Choices.emplace_back(a, v);
-    } else if (kFlagChoices.contains(a)) {
-      out.Choices.emplace_back(a, QString());
-    } else if (allowRender && a == QLatin1String("--video")) {
-      if (!value(out.Video)) return false;
-    } else if (allowRender && a == QLatin1String("--out")) {
-      if (!value(out.Out)) return false;
-    } else if (allowRender && a == QLatin1String("--size")) {
-      if (!value(out.Size)) return false;
-    } else if (allowRender && a == QLatin1String("--at")) {
-      QString v;
-      if (!value(v)) return false;
-      bool ok = false;
-      out.AtSeconds = v.toDouble(&ok);
-      // "nan" and "inf" read as numbers; neither is a time.
-      if (!ok || !std::isfinite(out.AtSeconds) || out.AtSeconds < 0 || out.AtSeconds > 1e7) {
-        error = QStringLiteral("--at needs a time in seconds (0 or more), not '%1'").arg(v);
-        return false;
-      }
-      out.HaveAt = true;
-    } else if (a == QLatin1String("--")) {
-      for (++i; i < args.size(); ++i) out.Files << args[i];
-    } else if (a.startsWith(QLatin1String("--"))) {
-      error = QStringLiteral("unknown option '%1'").arg(a);
-      return false;
-    } else {
-      out.Files << a;
-    }
-  }
-  return true;
-}
 
 bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out,
                     QString& error) {
@@ -113,12 +70,13 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
   // The format first: choosing it resets the encoder and resolution lists.
   for (const auto& [option, v] : line.Choices) {
     if (option != QLatin1String("--format")) continue;
-    const int f = FindItem(FormatItems(), v);
-    if (f < 0) {
-      error = QStringLiteral("--format: '%1' is not one of %2").arg(v, Quoted(FormatItems()));
+    const TValueMatch m = MatchChoice(ChoiceList::Format, FormatItems(), v);
+    if (m.Index < 0) {
+      error = option + QStringLiteral(": ") + m.Error;
       return false;
     }
-    ApplyFormat(c, f);
+    ApplyFormat(c, m.Index);
+    if (m.Norm >= 0) c.Norm = m.Norm;
   }
   for (const auto& [option, v] : line.Choices) {
     if (option == QLatin1String("--vbr")) {
@@ -133,13 +91,16 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
     } else {
       for (const ListChoice& l : ListChoices()) {
         if (option != QLatin1String(l.option)) continue;
-        const QStringList& items = l.items(c);
-        const int index = FindItem(items, v);
-        if (index < 0) {
-          error = QStringLiteral("%1: '%2' is not one of %3").arg(option, v, Quoted(items));
+        // Only 3GP has a resolution list of its own; the encoders are always the format's.
+        const QString owner = l.list != ChoiceList::Resolution ? FormatWord(c.EncoderListFormat)
+                              : c.Format == of3GP              ? FormatWord(c.Format)
+                                                               : QString();
+        const TValueMatch m = MatchChoice(l.list, l.items(c), v, owner);
+        if (m.Index < 0) {
+          error = option + QStringLiteral(": ") + m.Error;
           return false;
         }
-        c.*(l.field) = index;
+        c.*(l.field) = m.Index;
       }
     }
   }
@@ -149,10 +110,12 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
 }
 
 QJsonObject ChoiceListsJson(const TOutputChoices& choices) {
-  QJsonObject o;
-  o[QStringLiteral("--format")] = QJsonArray::fromStringList(FormatItems());
+  QJsonObject lists;
+  lists[QStringLiteral("format")] = QJsonArray::fromStringList(FormatItems());
   for (const ListChoice& l : ListChoices())
-    o[QString::fromLatin1(l.option)] = QJsonArray::fromStringList(l.items(choices));
+    lists[QString::fromLatin1(l.option).mid(2)] = QJsonArray::fromStringList(l.items(choices));
+  QJsonObject o = Record("choices");
+  o[QStringLiteral("lists")] = lists;
   return o;
 }
 

@@ -25,17 +25,21 @@ void PrintMessage(const QString& text) {
   std::fflush(stderr);
 }
 
+void PrintNote(const QString& text) {
+  PrintMessage(QStringLiteral("stampwise-cli: ") + text);
+}
+
 void WarnWhenOldFilmLacksTexture() {
   if (EffectSettings::Current().Value(EffectKind::OldFilm) == 0) return;
   QString why;
   if (CheckFilmTexture(&why)) return;
-  PrintMessage(
-      QStringLiteral("stampwise-cli: old film without its film texture (scratches and colour loss only): ") +
-      why);
+  PrintNote(QStringLiteral("old film without its film texture (scratches and colour loss only): ") + why);
 }
 
-int UsageError(const QString& text) {
-  PrintMessage(QStringLiteral("stampwise-cli: ") + text + QStringLiteral("\nTry 'stampwise-cli --help'."));
+int UsageError(const QString& text, Command command) {
+  const QString name = CommandName(command);
+  PrintMessage(QStringLiteral("stampwise-cli: ") + text + QStringLiteral("\nTry 'stampwise-cli ") +
+               (name.isEmpty() ? QString() : name + QLatin1Char(' ')) + QStringLiteral("--help'."));
   return kUsage;
 }
 

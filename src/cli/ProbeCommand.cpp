@@ -1,116 +1,114 @@
-// probe FILE... and info FILE.
+// probe FILE|FOLDER... and info FILE.
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <cmath>
+
 #include "app/core/PictureFile.h"
 #include "app/session/AppSession.h"
 #include "cli/CliCommon.h"
+#include "cli/CliInputs.h"
+#include "cli/CliJson.h"
 #include "filelist/FileList.h"
-#include "filelist/FileProbe.h"
+#include "filelist/InfoText.h"
 #include "filelist/VideoInfo.h"
 #include "media/FFDecoder.h"
 
 namespace cli {
 
-namespace {
-QJsonObject ItemJson(const TList_item& it) {
-  QJsonObject o;
-  o[QStringLiteral("Selected")] = it.Selected;
-  o[QStringLiteral("DisplayName")] = it.DisplayName;
-  o[QStringLiteral("FullPath")] = it.FullPath;
-  o[QStringLiteral("DurationText")] = it.DurationText;
-  o[QStringLiteral("SizeText")] = it.SizeText;
-  o[QStringLiteral("ForcedFormat")] = it.ForcedFormat;
-  o[QStringLiteral("VideoKbps")] = it.VideoKbps;
-  o[QStringLiteral("AudioKbps")] = it.AudioKbps;
-  o[QStringLiteral("Channels")] = it.Channels;
-  o[QStringLiteral("AudioCodec")] = it.AudioCodec;
-  o[QStringLiteral("VideoCodec")] = it.VideoCodec;
-  o[QStringLiteral("Width")] = it.Width;
-  o[QStringLiteral("Height")] = it.Height;
-  o[QStringLiteral("Duration")] = static_cast<qint64>(it.Duration);
-  return o;
-}
-
-// Prints the list's messages on stderr as they are shown.
-struct StderrView : TFileListView {
-  void ShowTips(const QString& text) override { PrintMessage(text); }
-};
-}  // namespace
-
-int Probe(const QStringList& args) {
-  QStringList names;
-  QString thumbDir;
-  for (int i = 0; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--thumbnails")) {
-      if (++i >= args.size()) return UsageError(QStringLiteral("--thumbnails needs a folder"));
-      thumbDir = args[i];
-    } else if (args[i].startsWith(QLatin1String("--"))) {
-      return UsageError(QStringLiteral("unknown option '%1' for probe").arg(args[i]));
-    } else {
-      names << args[i];
-    }
+int Probe(const TCommandLine& line) {
+  const QString& thumbDir = line.Thumbnails;
+  if (!thumbDir.isEmpty() && !QDir().mkpath(thumbDir)) {
+    PrintNote(QStringLiteral("cannot create the thumbnail folder '%1'").arg(thumbDir));
+    return kFailed;
   }
-  if (names.isEmpty()) return UsageError(QStringLiteral("probe needs at least one file"));
-  if (!thumbDir.isEmpty() && !QDir().mkpath(thumbDir))
-    return UsageError(QStringLiteral("cannot create the thumbnail folder '%1'").arg(thumbDir));
-
   AppSession session;
-  StderrView view;
-  session.SetFileListView(&view);
-  TFileList& list = session.Files();
-  // Names are added as one batch, but each name gets its own line: its entry or why it is missing.
-  const int before = list.Count();
-  list.AddFiles(names);
-  QStringList seen;
+  TFileListView silent;  // the list's message boxes stay in the program
+  session.SetFileListView(&silent);
+  QStringList notes;
+  const std::vector<TInput> inputs = AddInputs(session, line.Files, &notes);
+  for (const QString& n : notes) PrintNote(n);
   bool allAdded = true, allWritten = true;
-  for (const QString& name : names) {
-    QJsonObject o;
-    int index = -1;
-    for (int i = before; i < list.Count(); ++i)
-      if (list.Item(i).FullPath == name) index = i;
-    if (seen.contains(name) && index >= 0) {
-      o[QStringLiteral("name")] = name;
-      o[QStringLiteral("error")] = QStringLiteral("duplicate");
+  for (const TInput& in : inputs) {
+    if (in.Entry < 0) {
+      QJsonObject o = Record("refused");
+      o[QStringLiteral("file")] = in.Name;
+      o[QStringLiteral("reason")] = in.Reason;
+      PrintNote(in.Name + QStringLiteral(": ") + in.Reason);
+      PrintJson(o);
       allAdded = false;
-    } else if (index < 0) {
-      o[QStringLiteral("name")] = name;
-      o[QStringLiteral("error")] = QStringLiteral("not recognised");
-      allAdded = false;
-    } else {
-      const TList_item& it = list.Item(index);
-      o = ItemJson(it);
-      if (!thumbDir.isEmpty() && !it.Thumbnail.isNull()) {
-        const QString file = QDir(thumbDir).filePath(
-            QStringLiteral("%1_%2.png").arg(index + 1).arg(QFileInfo(name).completeBaseName()));
-        QString why;
-        if (PictureFile::Save(it.Thumbnail, file, "PNG", &why)) {
-          o[QStringLiteral("Thumbnail")] = file;
-        } else {
-          PrintMessage(QStringLiteral("cannot write the thumbnail %1: %2").arg(file, why));
-          allWritten = false;
-        }
+      continue;
+    }
+    const TList_item& it = session.Files().Item(in.Entry);
+    QJsonObject o = VideoRecord(it);
+    if (!thumbDir.isEmpty() && !it.Thumbnail.isNull()) {
+      const QString file = QDir(thumbDir).filePath(
+          QStringLiteral("%1_%2.png").arg(in.Entry + 1).arg(QFileInfo(it.FullPath).completeBaseName()));
+      QString why;
+      if (PictureFile::Save(it.Thumbnail, file, "PNG", &why)) {
+        o[QStringLiteral("thumbnail")] = file;
+      } else {
+        PrintNote(QStringLiteral("cannot write the thumbnail %1: %2").arg(file, why));
+        allWritten = false;
       }
     }
-    seen << name;
     PrintJson(o);
   }
   return allAdded && allWritten ? kOk : kFailed;
 }
 
-int Info(const QStringList& args) {
-  if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
-    return UsageError(QStringLiteral("info needs exactly one file"));
+int Info(const TCommandLine& line) {
+  const QString& path = line.Files.first();
   TFFDecoder decoder;
-  const std::optional<TVideoInfoFields> f = ReadVideoInfo(decoder, args[0]);
-  if (!f) {
-    PrintMessage(QStringLiteral("%1: cannot be opened: %2").arg(args[0], decoder.LastError()));
+  if (QFileInfo(path).isDir()) {
+    PrintNote(path + QStringLiteral(": a folder, not a video"));
     return kFailed;
   }
-  QJsonObject o;
-  for (const auto& [name, value] : f->Named()) o[QString::fromLatin1(name)] = value;
+  if (!QFileInfo(path).isFile() || !decoder.LoadFile(path)) {
+    PrintNote(path + QStringLiteral(": ") + RefusalReason(decoder, path));
+    return kFailed;
+  }
+  TFFDecoder::TVideoStreamInfo video;
+  TFFDecoder::TAudioStreamInfo audio;
+  const bool hasVideo = decoder.GetVideoStreamInfo(video);
+  const bool hasAudio = decoder.GetAudioStreamInfo(audio);
+  const InfoText::TProbeText text = InfoText::ReadProbeText(decoder.FileInfoText());
+  const int64_t duration = decoder.GetFileStreamInfo();
+  decoder.CloseFile();
+
+  QJsonObject o = Record("info");
+  o[QStringLiteral("file")] = path;
+  o[QStringLiteral("name")] = QFileInfo(path).fileName();
+  o[QStringLiteral("duration")] = duration > 0 ? QJsonValue(Seconds(duration)) : QJsonValue::Null;
+  o[QStringLiteral("bitrate")] = NumberFromText(text.BitrateKbps);
+  o[QStringLiteral("size")] = static_cast<double>(QFileInfo(path).size());
+  const QDateTime created = FileCreationTime(path);
+  o[QStringLiteral("created")] = created.isValid() ? QJsonValue(IsoTime(created)) : QJsonValue::Null;
+  if (hasVideo) {
+    QJsonObject v;
+    v[QStringLiteral("codec")] = text.VideoCodec;
+    v[QStringLiteral("width")] = video.Width;
+    v[QStringLiteral("height")] = video.Height;
+    v[QStringLiteral("frameRate")] = FrameRate(video.FrameRateNum, video.FrameRateDen);
+    v[QStringLiteral("bitrate")] =
+        video.BitRate > 0 ? QJsonValue(std::round(video.BitRate / 100.0) / 10.0) : QJsonValue::Null;
+    o[QStringLiteral("video")] = v;
+  } else {
+    o[QStringLiteral("video")] = QJsonValue::Null;
+  }
+  if (hasAudio) {
+    QJsonObject a;
+    a[QStringLiteral("codec")] = text.AudioCodec;
+    a[QStringLiteral("bitrate")] =
+        audio.BitRate > 0 ? QJsonValue(std::round(audio.BitRate / 100.0) / 10.0) : QJsonValue::Null;
+    a[QStringLiteral("sampleRate")] = audio.SampleRate > 0 ? QJsonValue(audio.SampleRate) : QJsonValue::Null;
+    a[QStringLiteral("channels")] = audio.Channels > 0 ? QJsonValue(audio.Channels) : QJsonValue::Null;
+    o[QStringLiteral("audio")] = a;
+  } else {
+    o[QStringLiteral("audio")] = QJsonValue::Null;
+  }
   PrintJson(o);
   return kOk;
 }

@@ -1,6 +1,8 @@
 // render: one frame of a video (or a black frame) with the project's layers and effects.
 
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -43,30 +45,42 @@ bool GrabFrame(const QString& video, int64_t timeUs, QImage& frame, int64_t& fra
   frameTimeUs = decoder.FrameTime();
   return true;
 }
+// The picture type of an output name: its extension, PNG without one (a device such as
+// /dev/stdout). Empty when the extension names no type Qt writes.
+QByteArray PictureType(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix.isEmpty()) return "PNG";
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe"))
+    return "JPEG";
+  if (suffix == QLatin1String("tif")) return "TIFF";
+  const QByteArray type = suffix.toLatin1();
+  return QImageWriter::supportedImageFormats().contains(type) ? type.toUpper() : QByteArray();
+}
+
 }  // namespace
 
-int Render(const QStringList& args) {
-  TCommandLine line;
+int Render(const TCommandLine& line) {
   QString error;
-  if (!ParseCommandLine(args, true, line, error)) return UsageError(error);
-  if (!line.Files.isEmpty()) return UsageError(QStringLiteral("unexpected argument '%1'").arg(line.Files[0]));
-  if (line.Out.isEmpty()) return UsageError(QStringLiteral("render needs --out FRAME.png"));
-  if (line.Video.isEmpty() == line.Size.isEmpty())
-    return UsageError(QStringLiteral("render needs either --video FILE --at SECONDS or --size WxH"));
-  if (!line.Video.isEmpty() && !line.HaveAt) return UsageError(QStringLiteral("--video needs --at SECONDS"));
-
+  const QByteArray type = PictureType(line.Out);
+  if (type.isEmpty()) {
+    QStringList known;
+    for (const QByteArray& f : QImageWriter::supportedImageFormats()) known << QString::fromLatin1(f);
+    return UsageError(QStringLiteral("--out: no picture type is written as '.%1' (%2)")
+                          .arg(QFileInfo(line.Out).suffix(), known.join(QStringLiteral(", "))),
+                      Command::Render);
+  }
   AppSession session;
   if (!line.Project.isEmpty()) {
     QStringList warnings;
     if (!session.LoadProject(line.Project, &error, &warnings)) {
-      PrintMessage(error);
+      PrintNote(error);
       return kFailed;
     }
-    for (const QString& w : warnings) PrintMessage(w);
+    for (const QString& w : warnings) PrintNote(w);
   }
 
   QImage frame;
-  int64_t timeUs = std::llround(line.AtSeconds * 1e6);
+  int64_t timeUs = line.AtUs;
   if (!line.Size.isEmpty()) {
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(line.Size);
@@ -74,23 +88,24 @@ int Render(const QStringList& args) {
     const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
       return UsageError(
-          QStringLiteral("--size needs WxH with sides from 1 to %1, not '%2'").arg(kMaxSide).arg(line.Size));
+          QStringLiteral("--size needs WxH with sides from 1 to %1, not '%2'").arg(kMaxSide).arg(line.Size),
+          Command::Render);
     frame = QImage(w, h, QImage::Format_RGB32);
     if (frame.isNull()) {
-      PrintMessage(QStringLiteral("Not enough memory for a %1 frame.").arg(line.Size));
+      PrintNote(QStringLiteral("not enough memory for a %1 frame").arg(line.Size));
       return kFailed;
     }
     frame.fill(Qt::black);
   } else if (!GrabFrame(line.Video, timeUs, frame, timeUs, error)) {
-    PrintMessage(error);
+    PrintNote(error);
     return kFailed;
   }
   WarnWhenOldFilmLacksTexture();
   RewindFilmTexture();
   PaintOutputFrame(session.Layers(), frame, timeUs);
   QString why;
-  if (!PictureFile::Save(frame, line.Out, "PNG", &why)) {
-    PrintMessage(QStringLiteral("%1: the picture could not be written: %2").arg(line.Out, why));
+  if (!PictureFile::Save(frame, line.Out, type.constData(), &why, type == "JPEG" ? 95 : -1)) {
+    PrintNote(QStringLiteral("%1: the picture could not be written: %2").arg(line.Out, why));
     return kFailed;
   }
   return kOk;

@@ -89,6 +89,9 @@ TEST_F(Cli, BadUsageExitsTwoWithAMessage) {
       {{"options", "--video-bitrate", "77", "a.mp4"}, "--video-bitrate"},
       {{"run"}, "no input files"},
       {{"run", "--format"}, "needs a value"},
+      {{"run", "-f", "2", "--formt", "mp4", "a.mp4"}, "unknown option '--formt'; did you mean '--format'?"},
+      {{"run", "-f", "mp5", "a.mp4"}, "did you mean 'mp4'?"},
+      {{"render", "--size", "8x8", "--out", "x.xyz"}, "no picture type is written as '.xyz'"},
       {{"render", "--size", "10x10"}, "--out"},
       {{"render", "--size", "0x10", "--out", "x.png"}, "--size"},
       {{"render", "--video", "a.mp4", "--out", "x.png"}, "--at"},
@@ -104,37 +107,34 @@ TEST_F(Cli, BadUsageExitsTwoWithAMessage) {
   }
 }
 
+// The overview names every command; each command's own help names every option it takes; the
+// version is the project's.
 TEST_F(Cli, HelpDocumentsEveryCommandAndChoice) {
-  const CliResult r = RunCli({"--help"});
-  EXPECT_EQ(r.exitCode, 0);
-  for (const char* word : {"probe",
-                           "info",
-                           "options",
-                           "run",
-                           "render",
-                           "--thumbnails",
-                           "--project",
-                           "--format",
-                           "--resolution",
-                           "--video-bitrate",
-                           "--vbr",
-                           "--video-encoder",
-                           "--frame-rate",
-                           "--aspect",
-                           "--norm",
-                           "--channels",
-                           "--audio-bitrate",
-                           "--audio-encoder",
-                           "--sample-rate",
-                           "--volume",
-                           "--no-subtitle",
-                           "--to-folder",
-                           "--original-folder",
-                           "--video",
-                           "--at",
-                           "--size",
-                           "--out"})
-    EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word;
+  struct Case {
+    QStringList args;
+    std::vector<const char*> words;
+  } cases[] = {
+      {{"--help"}, {"probe", "info", "options", "run", "render", "--version", "COMMAND --help"}},
+      {{"probe", "--help"}, {"--thumbnails"}},
+      {{"options", "-h"}, {"--project", "--format", "--list-choices", "--to-folder"}},
+      {{"run", "--help"},
+       {"--project",       "--format",          "--resolution",  "--video-bitrate", "--vbr",
+        "--video-encoder", "--frame-rate",      "--aspect",      "--norm",          "--channels",
+        "--audio-bitrate", "--audio-encoder",   "--sample-rate", "--volume",        "--no-subtitle",
+        "--to-folder",     "--original-folder", "--overwrite",   "--quiet",         "--progress"}},
+      {{"help", "render"}, {"--project", "--video", "--at", "--size", "--out"}},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.err, "");
+    for (const char* word : c.words)
+      EXPECT_TRUE(r.out.contains(QString::fromLatin1(word)))
+          << c.args.join(' ').toStdString() << ": " << word;
+  }
+  const CliResult version = RunCli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.startsWith("stampwise-cli " SW_PROJECT_VERSION_TEXT)) << version.out.toStdString();
 }
 
 TEST_F(Cli, ProbePrintsEntriesAndReportsTheRest) {
@@ -148,42 +148,58 @@ TEST_F(Cli, ProbePrintsEntriesAndReportsTheRest) {
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_EQ(r.json.size(), 4u) << r.out.toStdString();
   const QJsonObject& a = r.json[0];
-  EXPECT_EQ(a["FullPath"].toString(), Clip("sound.mp4"));
-  EXPECT_EQ(a["Width"].toInt(), 160);
-  EXPECT_EQ(a["Height"].toInt(), 120);
-  EXPECT_EQ(a["VideoCodec"].toString(), "h264");
-  EXPECT_EQ(a["AudioCodec"].toString(), "aac");
-  EXPECT_EQ(a["Channels"].toInt(), 2);
-  EXPECT_EQ(a["DurationText"].toString(), "00:00:00");
-  EXPECT_FALSE(a["Selected"].toBool());
+  EXPECT_EQ(a["type"].toString(), "video");
+  EXPECT_EQ(a["schema"].toInt(), 1);
+  EXPECT_EQ(a["file"].toString(), Clip("sound.mp4"));
+  EXPECT_EQ(a["name"].toString(), "sound.mp4");
+  EXPECT_EQ(a["width"].toInt(), 160);
+  EXPECT_EQ(a["height"].toInt(), 120);
+  EXPECT_TRUE(a["duration"].isDouble());
+  EXPECT_NEAR(a["duration"].toDouble(), 0.6, 0.05);
+  EXPECT_EQ(a["size"].toDouble(), QFileInfo(Clip("sound.mp4")).size());
+  EXPECT_EQ(a["frameRate"].toDouble(), 25);
+  EXPECT_EQ(a["videoCodec"].toString(), "h264");
+  EXPECT_TRUE(a["videoBitrate"].isDouble());
+  EXPECT_EQ(a["audio"]["codec"].toString(), "aac");
+  EXPECT_EQ(a["audio"]["channels"].toInt(), 2);
+  EXPECT_TRUE(a["audio"]["sampleRate"].isDouble());
   const QJsonObject& s = r.json[1];
-  EXPECT_EQ(s["AudioCodec"].toString(), "");
-  EXPECT_EQ(s["Channels"].toInt(), -1);
-  EXPECT_EQ(s["AudioKbps"].toString(), "128");
-  EXPECT_TRUE(s["Selected"].toBool());  // the last entry added is selected
-  EXPECT_EQ(r.json[2]["error"].toString(), "not recognised");
-  EXPECT_EQ(r.json[3]["error"].toString(), "duplicate");
-  EXPECT_TRUE(r.err.contains("Stampwise does not recognizing file: 1\n\n" + Clip("words.mp4")))
-      << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("Below file has been added to list, please don't repeat the adding.\n\n" +
-                             Clip("sound.mp4")));
-  const QImage thumb(a["Thumbnail"].toString());
+  EXPECT_TRUE(s["audio"].isNull()) << "no audio is null, not -1";
+  EXPECT_EQ(r.json[2]["type"].toString(), "refused");
+  EXPECT_EQ(r.json[2]["file"].toString(), Clip("words.mp4"));
+  EXPECT_TRUE(r.json[2]["reason"].toString().startsWith("not a media file")) << r.out.toStdString();
+  EXPECT_EQ(r.json[3]["type"].toString(), "refused");
+  EXPECT_EQ(r.json[3]["reason"].toString(), "given more than once");
+  // The reasons in the command line's words; the window's texts stay in the window.
+  EXPECT_TRUE(r.err.contains(Clip("words.mp4") + ": not a media file")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(Clip("sound.mp4") + ": given more than once")) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("Stampwise does not recognizing")) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains("please don't repeat")) << r.err.toStdString();
+  const QImage thumb(a["thumbnail"].toString());
   EXPECT_EQ(thumb.size(), QSize(100, 80));
 }
 
-TEST_F(Cli, InfoPrintsTheTwelveFields) {
+TEST_F(Cli, InfoPrintsTheFactsAsNumbers) {
   const CliResult r = RunCli({"info", Clip("silent.mp4")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   ASSERT_EQ(r.json.size(), 1u);
   const QJsonObject& o = r.json[0];
-  EXPECT_EQ(o.size(), 12);
-  EXPECT_EQ(o["Edit1"].toString(), "silent.mp4");
-  EXPECT_TRUE(o["Edit2"].toString().startsWith("00:00:00."));
-  EXPECT_EQ(o["edit7"].toString(), "h264");
-  EXPECT_EQ(o["edit8"].toString(), "160 X 120 pixels");
-  EXPECT_EQ(o["edit9"].toString(), "25 fps");
-  for (const char* key : {"edit10", "edit11", "edit12", "edit13"}) EXPECT_EQ(o[key].toString(), "") << key;
-  EXPECT_EQ(RunCli({"info", Clip("missing.mp4")}).exitCode, 1);
+  EXPECT_EQ(o["type"].toString(), "info");
+  EXPECT_EQ(o["name"].toString(), "silent.mp4");
+  EXPECT_NEAR(o["duration"].toDouble(), 0.6, 0.05);
+  EXPECT_EQ(o["size"].toDouble(), QFileInfo(Clip("silent.mp4")).size());
+  EXPECT_EQ(o["video"]["codec"].toString(), "h264");
+  EXPECT_EQ(o["video"]["width"].toInt(), 160);
+  EXPECT_EQ(o["video"]["height"].toInt(), 120);
+  EXPECT_EQ(o["video"]["frameRate"].toDouble(), 25);
+  EXPECT_TRUE(o["audio"].isNull());
+  const QDateTime created = QDateTime::fromString(o["created"].toString(), Qt::ISODateWithMs);
+  EXPECT_TRUE(created.isValid()) << o["created"].toString().toStdString();
+  EXPECT_TRUE(o["created"].toString().endsWith("Z"));
+  EXPECT_LT(std::abs(created.secsTo(QDateTime::currentDateTimeUtc())), 3600);
+  const CliResult missing = RunCli({"info", Clip("missing.mp4")});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains(Clip("missing.mp4") + ": no such file")) << missing.err.toStdString();
 }
 
 TEST_F(Cli, OptionsBuildsWithoutWritingAnything) {
@@ -193,9 +209,12 @@ TEST_F(Cli, OptionsBuildsWithoutWritingAnything) {
   const CliResult copy = RunCli({"options", "--format", "2", "--to-folder", out, Clip("sound.mp4")});
   ASSERT_EQ(copy.exitCode, 0) << copy.err.toStdString();
   ASSERT_EQ(copy.json.size(), 1u);
+  EXPECT_EQ(copy.json[0]["type"].toString(), "plan");
+  EXPECT_EQ(copy.json[0]["status"].toString(), "planned");
   EXPECT_TRUE(copy.json[0]["outputOptions"].toString().contains("-c:v copy")) << copy.out.toStdString();
   EXPECT_EQ(copy.json[0]["output"].toString(), out + "/sound_(new).mp4");
-  EXPECT_FALSE(copy.json[0]["hook"].toBool());
+  EXPECT_FALSE(copy.json[0]["paintsFrames"].toBool());
+  EXPECT_TRUE(copy.json[0]["paintsFrames"].isBool());
   const CliResult sized =
       RunCli({"options", "--format", "MP4  (*.mp4) Optimized for portable device", "--resolution",
               "320x240 - qvga", "--original-folder", Clip("sound.mp4"), Clip("silent.mp4")});
@@ -215,7 +234,7 @@ TEST_F(Cli, RunReportsWhatTheEngineChangedOnItsOwn) {
       RunCli({"run", "--format", "2", "--volume", "200", "--to-folder", work.path(), Clip("sound.mp4")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   ASSERT_EQ(r.json.size(), 1u) << r.out.toStdString();
-  EXPECT_TRUE(r.json[0]["finished"].toBool());
+  EXPECT_EQ(r.json[0]["status"].toString(), "finished");
   const QJsonArray notes = r.json[0]["notes"].toArray();
   ASSERT_EQ(notes.size(), 1) << r.out.toStdString();
   EXPECT_TRUE(notes[0].toString().contains("volume")) << notes[0].toString().toStdString();
@@ -223,10 +242,26 @@ TEST_F(Cli, RunReportsWhatTheEngineChangedOnItsOwn) {
   EXPECT_NEAR(ProbeMedia(r.json[0]["output"].toString()).audioPeak, inPeak * 200 / 256, inPeak * 0.12);
 }
 
-TEST_F(Cli, MissingDestinationFolderIsReportedBeforeAnythingRuns) {
-  const CliResult r = RunCli({"run", "--to-folder", Clip("no/such/folder"), Clip("sound.mp4")});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("Can not find the output folder, please reselect an output folder."));
+// A missing output folder is made; one that cannot be made is refused in the command line's words
+// before anything runs.
+TEST_F(Cli, AMissingOutputFolderIsMadeOrRefusedBeforeAnythingRuns) {
+  TestDir work;
+  const QString made = work.file("new/deeper");
+  const CliResult r = RunCli({"run", "-f", "mp4", "-o", made, Clip("sound.mp4")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("created the output folder '" + made + "'")) << r.err.toStdString();
+  ASSERT_EQ(r.json.size(), 1u);
+  EXPECT_EQ(r.json[0]["output"].toString(), made + "/sound_(new).mp4");
+
+  const QString underAFile = Clip("sound.mp4") + "/out";
+  const CliResult refused = RunCli({"run", "-o", underAFile, Clip("silent.mp4")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains("cannot create the output folder '" + underAFile + "': Not a directory"))
+      << refused.err.toStdString();
+  EXPECT_FALSE(refused.err.contains("reselect")) << "the window's text stays in the window";
+  const CliResult isFile = RunCli({"run", "-o", Clip("silent.mp4"), Clip("sound.mp4")});
+  EXPECT_EQ(isFile.exitCode, 1);
+  EXPECT_TRUE(isFile.err.contains("is a file, not a folder")) << isFile.err.toStdString();
 }
 
 // A filled red rectangle over x 20..60, y 10..50 and a picture that is not there.
@@ -297,6 +332,107 @@ TEST_F(Cli, RenderShowsWhatTheRunShowsAlsoAfterAnAnimationsEnd) {
     EXPECT_EQ(isBlue(shown.pixel(10, 10)), c.blue);
     EXPECT_EQ(isBlue(rendered.pixel(10, 10)), c.blue);
     EXPECT_EQ(IsRed(rendered.pixel(10, 10)), !c.blue);
+  }
+}
+
+// A file cut short that still probes: its output keeps what it had and the task says where it
+// ended; the next file is converted whole.
+TEST_F(Cli, ACutShortFileIsKeptAndReportedAsEndedEarly) {
+  TestDir work;
+  TestClipRecipe recipe;
+  recipe.width = 160;
+  recipe.height = 120;
+  recipe.seconds = 3;
+  ASSERT_EQ(MakeTestClip(work.file("whole.mkv"), recipe), "");
+  ASSERT_TRUE(CutFile(work.file("whole.mkv"), work.file("cut.mkv"), 0.4));
+  const QString project = WriteFile(work.file("mark.swp"), kShapeProject);
+  const QString out = work.file("out");
+  ASSERT_TRUE(QDir().mkpath(out));
+  const CliResult r = RunCli({"run", "--project", project, "--format", "4", "--to-folder", out,
+                              work.file("cut.mkv"), Clip("sound.mp4")});
+  EXPECT_EQ(r.exitCode, 1) << "not everything was converted";
+  ASSERT_EQ(r.json.size(), 2u) << r.out.toStdString() << r.err.toStdString();
+  const QJsonObject early = r.json[0];
+  EXPECT_EQ(early["status"].toString(), "failed");
+  EXPECT_TRUE(early["reason"].toString().contains("ends early")) << early["reason"].toString().toStdString();
+  const double at = early["endedEarlyAt"].toDouble(-1);
+  EXPECT_GT(at, 0.3);
+  EXPECT_LT(at, 2.0);
+  const QJsonArray notes = early["notes"].toArray();
+  ASSERT_EQ(notes.size(), 1) << r.out.toStdString();
+  EXPECT_TRUE(notes[0].toString().contains("ends early")) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("ends early")) << r.err.toStdString();
+  const MediaProbe p = ProbeMedia(early["output"].toString());
+  EXPECT_EQ(p.error, "");
+  EXPECT_NEAR(p.videoEndSec, at, 0.05);
+  EXPECT_EQ(r.json[1]["status"].toString(), "finished");
+  EXPECT_FALSE(r.json[1].contains("endedEarlyAt"));
+}
+
+// BT.601, BT.709 and full-range inputs through an empty project into the MP4 and Matroska
+// formats: the output has the input's colour tags, and its flat colours are the input's within
+// 2 levels on average (the encoder is lossy; without the tags they are 20 levels and more apart).
+TEST_F(Cli, AnEmptyProjectKeepsTheInputsColours) {
+  struct Input {
+    const char* file;
+    const char* options;
+    QStringList colour;
+  } inputs[] = {
+      {"601.mkv",
+       " -c:v libx264 -qmin 0 -qmax 0 -colorspace smpte170m -color_primaries smpte170m"
+       " -color_trc smpte170m -color_range tv",
+       {"smpte170m", "smpte170m", "smpte170m", "tv"}},
+      {"709.mkv",
+       " -c:v libx264 -qmin 0 -qmax 0 -vf scale=out_color_matrix=bt709:out_range=tv"
+       " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv",
+       {"bt709", "bt709", "bt709", "tv"}},
+      {"full.mkv",
+       " -c:v libx264 -qmin 0 -qmax 0 -vf scale=out_color_matrix=bt709:out_range=pc"
+       " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range pc",
+       {"bt709", "bt709", "bt709", "pc"}},
+  };
+  TestDir work;
+  QStringList files;
+  for (const Input& in : inputs) {
+    TestClipRecipe recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.seconds = 0.4;
+    recipe.withAudio = false;
+    recipe.videoSource = "pal100bars";
+    recipe.sourceFormat = "yuv444p";
+    recipe.extraOptions = in.options;
+    ASSERT_EQ(MakeTestClip(work.file(in.file), recipe), "") << in.file;
+    files << work.file(in.file);
+  }
+  for (const char* format : {"2", "4"}) {
+    SCOPED_TRACE(format);
+    const QString out = work.file(QStringLiteral("out%1").arg(format));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const CliResult r = RunCli(
+        QStringList{"run", "--format", format, "--video-bitrate", "50000", "--to-folder", out} + files);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(r.json.size(), std::size(inputs));
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+      SCOPED_TRACE(inputs[i].file);
+      const QString output = r.json[i]["output"].toString();
+      EXPECT_EQ(ProbeMedia(output).colour, inputs[i].colour);
+      const QImage before = DecodeVideoFrame(files[static_cast<int>(i)], 3);
+      const QImage after = DecodeVideoFrame(output, 3);
+      ASSERT_EQ(after.size(), before.size());
+      // The middle of each bar.
+      double sum = 0;
+      int n = 0;
+      for (int bar = 0; bar < 8; ++bar)
+        for (int y = 40; y < 200; y += 4) {
+          const int x = before.width() * (2 * bar + 1) / 16;
+          const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+          sum +=
+              std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+          n += 3;
+        }
+      EXPECT_LE(sum / n, 2.0);
+    }
   }
 }
 
@@ -376,14 +512,21 @@ TEST_F(Cli, InterruptStopsCleanlyAndClosesTheOutput) {
   p.terminate();  // SIGTERM, handled as Ctrl-C
   ASSERT_TRUE(p.waitForFinished(60000));
   err += QString::fromUtf8(p.readAllStandardError());
-  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-  EXPECT_TRUE(err.contains("Stopping")) << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 130) << err.toStdString();
+  EXPECT_TRUE(err.contains("stopping")) << err.toStdString();
   std::vector<QJsonObject> tasks;
   for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
     if (!line.trimmed().isEmpty()) tasks.push_back(QJsonDocument::fromJson(line).object());
   ASSERT_EQ(tasks.size(), 4u);
-  EXPECT_TRUE(tasks[0]["finished"].toBool());
-  EXPECT_FALSE(tasks[3]["finished"].toBool());
+  EXPECT_EQ(tasks[0]["status"].toString(), "finished");
+  EXPECT_EQ(tasks[3]["status"].toString(), "skipped");
+  EXPECT_TRUE(tasks[3]["output"].isNull()) << "nothing was written for it";
+  // Each stopped task's partial output is named in the summary.
+  for (const QJsonObject& t : tasks) {
+    if (t["status"].toString() != "stopped") continue;
+    EXPECT_TRUE(err.contains("partial output left by the stop: " + t["output"].toString()))
+        << err.toStdString();
+  }
   // Whatever was written is a complete, readable file.
   for (const QJsonObject& t : tasks) {
     const QString out = t["output"].toString();
@@ -424,7 +567,7 @@ TEST_F(Cli, TwoRunsIntoOneFolderAtOnceEachWriteFilesOfTheirOwn) {
     for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
       if (line.trimmed().isEmpty()) continue;
       const QJsonObject o = QJsonDocument::fromJson(line).object();
-      EXPECT_TRUE(o["finished"].toBool()) << line.toStdString();
+      EXPECT_EQ(o["status"].toString(), "finished") << line.toStdString();
       written << o["output"].toString();
       ++lines;
     }
@@ -492,16 +635,109 @@ TEST_F(Cli, BrokenInputsAreReportedAndTheRestConverted) {
                                          "128x96 - sqcif", "--to-folder", out} +
                              all);
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains("Stampwise does not recognizing files (5):")) << r.err.toStdString();
-  for (const QString& b : broken) EXPECT_TRUE(r.err.contains(b)) << b.toStdString();
-  ASSERT_EQ(r.json.size(), 15u) << r.out.toStdString();
-  for (const QJsonObject& o : r.json) {
-    EXPECT_TRUE(o["finished"].toBool()) << o["input"].toString().toStdString();
+  // Each refused input with its reason, first on stderr and as a skipped task.
+  // (The truncated file may fail to open or to decode, depending on where its cut falls.)
+  const QStringList reasons = {"empty file", "not a media file", "", "no video stream",
+                               "a folder without video files"};
+  for (int i = 0; i < broken.size(); ++i) {
+    SCOPED_TRACE(broken[i].toStdString());
+    EXPECT_TRUE(r.err.contains(broken[i] + ": ")) << r.err.toStdString();
+    ASSERT_LT(size_t(i), r.json.size());
+    EXPECT_EQ(r.json[size_t(i)]["input"].toString(), broken[i]);
+    EXPECT_EQ(r.json[size_t(i)]["status"].toString(), "skipped");
+    const QString reason = r.json[size_t(i)]["reason"].toString();
+    EXPECT_TRUE(reason.startsWith(reasons[i]) && !reason.isEmpty()) << reason.toStdString();
+  }
+  ASSERT_EQ(r.json.size(), 20u) << r.out.toStdString();
+  for (size_t i = 5; i < r.json.size(); ++i) {
+    const QJsonObject& o = r.json[i];
+    EXPECT_EQ(o["status"].toString(), "finished") << o["input"].toString().toStdString();
     const MediaProbe m = ProbeMedia(o["output"].toString(), false);
     EXPECT_EQ(m.error, "") << o["output"].toString().toStdString();
     EXPECT_EQ(m.width, 128);
   }
   for (const QString& n : all) EXPECT_EQ(Digest(n), before[n]) << "input changed: " << n.toStdString();
+}
+
+// Short options take their values ("-f 2" is the format, not two files), and a folder adds the
+// videos directly inside it, in name order, by the file list's rules.
+TEST_F(Cli, ShortOptionsAndFoldersAsInputs) {
+  TestDir work;
+  const QString folder = work.file("clips");
+  ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+  for (const char* name : {"b.mp4", "a.mp4", "sub/c.mp4", ".hidden.mp4"})
+    ASSERT_TRUE(QFile::copy(Clip("silent.mp4"), folder + "/" + name));
+  WriteFile(folder + "/notes.txt", "not a video");
+  const CliResult r = RunCli({"options", "-f", "2", "-o", work.file("out"), folder, Clip("sound.mp4")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  ASSERT_EQ(r.json.size(), 3u) << r.out.toStdString();
+  EXPECT_EQ(r.json[0]["input"].toString(), folder + "/a.mp4");
+  EXPECT_EQ(r.json[1]["input"].toString(), folder + "/b.mp4");
+  EXPECT_EQ(r.json[2]["input"].toString(), Clip("sound.mp4"));
+  for (const QJsonObject& o : r.json) EXPECT_TRUE(o["output"].toString().endsWith(".mp4"));
+  EXPECT_TRUE(r.err.contains(folder + ": 1 file passed over (not a video file type)")) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(work.file("out"))) << "options writes nothing, not even the folder";
+  // An empty folder is refused.
+  ASSERT_TRUE(QDir().mkpath(work.file("empty")));
+  const CliResult empty = RunCli({"options", work.file("empty")});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_TRUE(empty.err.contains(work.file("empty") + ": a folder without video files"))
+      << empty.err.toStdString();
+}
+
+// By default a taken name gives the next free one; --overwrite replaces it once the new file is
+// complete, but never an input of the run.
+TEST_F(Cli, OverwriteReplacesOutputsButNeverInputs) {
+  TestDir work;
+  const QString out = work.file("out");
+  const QStringList args = {"run", "-f", "mp4", "-o", out, Clip("sound.mp4")};
+  const CliResult first = RunCli(args);
+  ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+  EXPECT_EQ(first.json[0]["output"].toString(), out + "/sound_(new).mp4");
+  const CliResult second = RunCli(args);
+  EXPECT_EQ(second.json[0]["output"].toString(), out + "/sound_(new_1).mp4");
+  WriteFile(out + "/sound_(new).mp4", "stale");
+  const CliResult plan = RunCli({"options", "-y", "-f", "mp4", "-o", out, Clip("sound.mp4")});
+  EXPECT_EQ(plan.json[0]["output"].toString(), out + "/sound_(new).mp4");
+  EXPECT_TRUE(plan.json[0]["replaces"].toBool());
+  const CliResult third = RunCli(QStringList{"run", "-y"} + args.mid(1));
+  ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+  EXPECT_EQ(third.json[0]["output"].toString(), out + "/sound_(new).mp4");
+  EXPECT_EQ(ProbeMedia(out + "/sound_(new).mp4").error, "") << "the stale file was replaced by the video";
+  EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+
+  // An input that sits at another input's output name keeps its bytes.
+  ASSERT_TRUE(QFile::copy(Clip("silent.mp4"), work.file("clip.mp4")));
+  ASSERT_TRUE(QFile::copy(Clip("sound.mp4"), work.file("clip_(new).mp4")));
+  const QByteArray before = Digest(work.file("clip_(new).mp4"));
+  const CliResult inputs = RunCli(
+      {"run", "-y", "-f", "mp4", "--original-folder", work.file("clip.mp4"), work.file("clip_(new).mp4")});
+  ASSERT_EQ(inputs.exitCode, 0) << inputs.err.toStdString();
+  EXPECT_EQ(inputs.json[0]["output"].toString(), work.file("clip_(new_1).mp4"));
+  EXPECT_EQ(inputs.json[1]["output"].toString(), work.file("clip_(new)_(new).mp4"));
+  EXPECT_EQ(Digest(work.file("clip_(new).mp4")), before);
+}
+
+// render writes the picture type its name ends in; without an extension (a device), PNG.
+TEST_F(Cli, RenderWritesThePictureTypeOfItsExtension) {
+  TestDir work;
+  struct Case {
+    const char* name;
+    QByteArray magic;
+  } cases[] = {{"f.jpg", "\xff\xd8\xff"},
+               {"f.JPEG", "\xff\xd8\xff"},
+               {"f.png", "\x89PNG"},
+               {"f.bmp", "BM"},
+               {"frame", "\x89PNG"}};
+  for (const Case& c : cases) {
+    const QString path = work.file(QString::fromLatin1(c.name));
+    const CliResult r = RunCli({"render", "--size", "32x24", "-o", path});
+    ASSERT_EQ(r.exitCode, 0) << c.name << r.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+    EXPECT_TRUE(f.read(c.magic.size()) == c.magic) << c.name;
+    EXPECT_EQ(QImage(path).size(), QSize(32, 24)) << c.name;
+  }
 }
 
 }  // namespace

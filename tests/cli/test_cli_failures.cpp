@@ -150,14 +150,14 @@ TEST_F(CliFailures, NamesThatLookLikeProtocolsAreFiles) {
   const CliResult probe = RunCliProcess({"probe", "pipe:0"}, {}, 60000, work.path());
   ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
   ASSERT_EQ(probe.json.size(), 1u);
-  EXPECT_EQ(probe.json[0]["Width"].toInt(), 160);
+  EXPECT_EQ(probe.json[0]["width"].toInt(), 160);
 
   const CliResult run =
       RunCliProcess({"run", "--format", "2", "--to-folder", "pipe:1", "pipe:0"}, {}, 120000, work.path());
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   // Standard output holds the JSON and nothing else.
   ASSERT_EQ(run.json.size(), 1u) << run.out.left(200).toStdString();
-  EXPECT_TRUE(run.json[0]["finished"].toBool());
+  EXPECT_EQ(run.json[0]["status"].toString(), "finished");
   EXPECT_EQ(run.out.count(QLatin1Char('\n')), 1);
   const QStringList written = QDir(work.file("pipe:1")).entryList(QDir::Files);
   ASSERT_EQ(written.size(), 1);
@@ -178,14 +178,18 @@ TEST_F(CliFailures, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
     const CliResult probe = RunCliProcess({"probe", input}, {}, 30000);
     EXPECT_EQ(probe.exitCode, 1) << probe.err.toStdString();
     ASSERT_EQ(probe.json.size(), 1u);
-    EXPECT_EQ(probe.json[0]["error"].toString(), "not recognised");
+    EXPECT_EQ(probe.json[0]["type"].toString(), "refused");
+    EXPECT_EQ(probe.json[0]["reason"].toString(), "not a regular file");
     const CliResult render =
         RunCliProcess({"render", "--video", input, "--at", "0", "--out", work.file("f.png")}, {}, 30000);
     EXPECT_EQ(render.exitCode, 1);
     EXPECT_TRUE(render.err.contains(input + ": not a readable file")) << render.err.toStdString();
     const CliResult run = RunCliProcess({"run", "--to-folder", work.path(), input}, {}, 30000);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("No video to watermark.")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(input + ": not a regular file")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("nothing to do: none of the inputs is a video")) << run.err.toStdString();
+    ASSERT_EQ(run.json.size(), 1u);
+    EXPECT_EQ(run.json[0]["status"].toString(), "skipped");
   }
 }
 
@@ -334,10 +338,13 @@ TEST_F(CliFailures, AnAudioFileWithCoverArtIsNoVideo) {
   const CliResult probe = RunCliProcess({"probe", path});
   EXPECT_EQ(probe.exitCode, 1);
   ASSERT_EQ(probe.json.size(), 1u);
-  EXPECT_EQ(probe.json[0]["error"].toString(), "not recognised");
+  EXPECT_EQ(probe.json[0]["type"].toString(), "refused");
+  const QString reason = probe.json[0]["reason"].toString();
+  EXPECT_TRUE(reason == "no video stream" || reason == "a single picture, not a video")
+      << reason.toStdString();
   const CliResult run = RunCliProcess({"run", "--to-folder", work.path(), path});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.contains("No video to watermark.")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains(path + ": " + reason)) << run.err.toStdString();
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{"song.aiff"});
 }
 
@@ -369,17 +376,19 @@ TEST_F(CliFailures, AStopIsHonouredWithinASecondEvenInsideALongFrame) {
     const QString out = work.file(QStringLiteral("out%1").arg(sig));
     ASSERT_TRUE(QDir().mkpath(out));
     QProcess p;
-    p.start(CliProgram(), {"run", "--project", project, "--to-folder", out, clip});
+    p.start(CliProgram(), {"run", "--project", project, "--to-folder", out, "--progress=json", clip});
     ASSERT_TRUE(p.waitForStarted());
-    // The first progress line comes after the first frame; the next frame is then being drawn.
-    QByteArray err;
+    // The first progress event comes after the first frame; the next frame is then being drawn.
+    QByteArray out_;
     QElapsedTimer waiting;
     waiting.start();
-    while (!err.contains(" %") && waiting.elapsed() < 180000 && p.state() == QProcess::Running) {
+    while (!out_.contains("\"type\":\"progress\"") && waiting.elapsed() < 180000 &&
+           p.state() == QProcess::Running) {
       p.waitForReadyRead(100);
-      err += p.readAllStandardError();
+      out_ += p.readAllStandardOutput();
     }
-    ASSERT_TRUE(err.contains(" %")) << err.toStdString();
+    ASSERT_TRUE(out_.contains("\"type\":\"progress\"")) << out_.toStdString();
+    QByteArray err;
     QElapsedTimer stopping;
     stopping.start();
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), sig), 0);
@@ -387,12 +396,20 @@ TEST_F(CliFailures, AStopIsHonouredWithinASecondEvenInsideALongFrame) {
     // A second for the frame, the rest for a loaded machine to wind the process down.
     EXPECT_LT(stopping.elapsed(), 4000);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.exitCode(), 130);
     err += p.readAllStandardError();
-    EXPECT_TRUE(err.contains("Stopping...")) << err.toStdString();
-    const QJsonObject outcome = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed()).object();
+    EXPECT_TRUE(err.contains("stopping")) << err.toStdString();
+    out_ += p.readAllStandardOutput();
+    QJsonObject outcome;
+    for (const QByteArray& line : out_.split('\n')) {
+      const QJsonObject o = QJsonDocument::fromJson(line).object();
+      if (o["type"].toString() == "task") outcome = o;
+    }
     EXPECT_EQ(outcome["input"].toString(), clip);
-    EXPECT_FALSE(outcome["finished"].toBool());
+    EXPECT_EQ(outcome["status"].toString(), "stopped");
+    // The summary names the output the stop left behind.
+    EXPECT_TRUE(err.contains("partial output left by the stop: " + outcome["output"].toString().toUtf8()))
+        << err.toStdString();
   }
 }
 

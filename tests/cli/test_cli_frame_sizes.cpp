@@ -64,9 +64,9 @@ TEST_F(CliFrameSizes, ProbeTakesEverySizeWithItsThumbnail) {
   ASSERT_EQ(r.json.size(), clips_.size());
   for (size_t i = 0; i < clips_.size(); ++i) {
     SCOPED_TRACE(Name(clips_[i].first).toStdString());
-    EXPECT_EQ(r.json[i]["Width"].toInt(), clips_[i].first.width());
-    EXPECT_EQ(r.json[i]["Height"].toInt(), clips_[i].first.height());
-    EXPECT_EQ(QImage(r.json[i]["Thumbnail"].toString()).size(), QSize(100, 80));
+    EXPECT_EQ(r.json[i]["width"].toInt(), clips_[i].first.width());
+    EXPECT_EQ(r.json[i]["height"].toInt(), clips_[i].first.height());
+    EXPECT_EQ(QImage(r.json[i]["thumbnail"].toString()).size(), QSize(100, 80));
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(CliFrameSizes, RunTakesEverySize) {
   ASSERT_EQ(r.json.size(), clips_.size());
   for (size_t i = 0; i < clips_.size(); ++i) {
     SCOPED_TRACE(Name(clips_[i].first).toStdString());
-    EXPECT_TRUE(r.json[i]["finished"].toBool()) << r.json[i]["error"].toString().toStdString();
+    EXPECT_EQ(r.json[i]["status"].toString(), "finished") << r.json[i]["reason"].toString().toStdString();
     const MediaProbe p = ProbeMedia(r.json[i]["output"].toString());
     EXPECT_EQ(p.error, QString());
     EXPECT_EQ(QSize(p.width, p.height), clips_[i].first);
@@ -108,19 +108,12 @@ TEST_F(CliFrameSizes, RunTakesEverySize) {
 // A task that fails part-way leaves nothing under the name it was writing.
 TEST_F(CliFrameSizes, AFailedRunLeavesNoFileUnderTheOutputName) {
   TestDir work;
-  // The last of three clips cut short: it probes, but its frames run out before its duration.
+  // The second clip stops decoding part-way: it probes, its first frames decode, then every
+  // frame fails.
   TestClipRecipe recipe = AnySizeClipRecipe(QSize(426, 240));
   recipe.seconds = 4;
-  const QString whole = work.file("whole.mkv");
-  ASSERT_EQ(MakeTestClip(whole, recipe), QString());
-  QFile in(whole);
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QByteArray bytes = in.readAll();
-  const QString cut = work.file("cut.mkv");
-  QFile c(cut);
-  ASSERT_TRUE(c.open(QIODevice::WriteOnly));
-  c.write(bytes.left(bytes.size() / 3));
-  c.close();
+  const QString cut = work.file("broken.mkv");
+  ASSERT_EQ(MakeClipBrokenMidway(cut, recipe), QString());
   const QString out = work.file("out");
   ASSERT_TRUE(QDir().mkpath(out));
   const CliResult r = RunCliProcess(
@@ -128,10 +121,10 @@ TEST_F(CliFrameSizes, AFailedRunLeavesNoFileUnderTheOutputName) {
       HeapCheckedEnvironment());
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   ASSERT_EQ(r.json.size(), 2u) << r.out.toStdString();
-  EXPECT_TRUE(r.json[0]["finished"].toBool());
+  EXPECT_EQ(r.json[0]["status"].toString(), "finished");
   EXPECT_TRUE(QFileInfo::exists(r.json[0]["output"].toString()));
-  EXPECT_FALSE(r.json[1]["finished"].toBool());
-  EXPECT_FALSE(r.json[1]["error"].toString().isEmpty());
+  EXPECT_EQ(r.json[1]["status"].toString(), "failed");
+  EXPECT_FALSE(r.json[1]["reason"].toString().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(r.json[1]["output"].toString()))
       << r.json[1]["output"].toString().toStdString();
   EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
