@@ -173,6 +173,12 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
     o.Finished = true;
     latestOutput_ = o.Output;
     if (view_) view_->TaskFinished(info.TaskIndex, o.Output);
+  } else if (info.EndedEarlyAt >= 0 && !info.Exception && valid) {
+    // The output is a proper file holding what the input had; the run goes on.
+    TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+    o.EndedEarlyAt = info.EndedEarlyAt;
+    latestOutput_ = o.Output;
+    if (view_) view_->ShowWarning(info.ExceptionMsg);
   }
   if (info.TaskIndex == -1) engine_.ClearTasks();
   if (info.Exception && view_) view_->ShowWarning(RunMath::FailureMessage(outputName(info.TaskIndex)));

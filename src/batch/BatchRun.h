@@ -32,6 +32,9 @@ struct TTaskOutcome {
   bool Failed = false;    // ended with an error
   QString Error;          // the engine's message when it failed
   QStringList Notes;      // what the engine noted while running it (TRunEngine::TaskLog)
+  // The input ended early (cut short): the output holds it up to this time (microseconds); -1
+  // when it did not.
+  int64_t EndedEarlyAt = -1;
 };
 
 // Progress as the two gauges and the clip line show it.

@@ -5,6 +5,7 @@
 // main thread; the controller re-emits them as the signals of TRunEngine.
 
 #include "batch/RunEngine.h"
+#include "media/FFEncoder.h"
 
 class EncoderController final : public TRunEngine {
   Q_OBJECT

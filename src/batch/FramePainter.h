@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "media/FFEncoder.h"
+#include "media/EncoderTypes.h"
 
 class TLayerList;
 

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "media/FFEncoder.h"
+#include "media/EncoderTypes.h"
 
 class TRunEngine : public QObject {
   Q_OBJECT

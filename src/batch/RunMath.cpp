@@ -60,4 +60,31 @@ QString FailureMessage(const QString& outputFileName) {
   return StripTitle(outputFileName) + QStringLiteral(" can not be convert, click 'Ok' button continue.");
 }
 
+QString NoChangesQuestion() {
+  return QStringLiteral(
+      "No any changes, if you just would like to convert video format, please click \"Ok\".\n"
+      "If you would like to add watermark to your video, please click \"Cancel\" to back to main interface.");
+}
+
+QString StopQuestion() {
+  return QStringLiteral(
+      "   Are you sure to stop converting?    \n"
+      "   Unfinished-conversion file in some formats cannot be played properly.   ");
+}
+
+QString CloseQuestion() {
+  return QStringLiteral(
+      "Are you sure to stop converting?\n"
+      "Unfinished-conversion file in some formats cannot be played properly.");
+}
+
+QString TrayHint(const QString& clipLine, const QString& elapsed, const QString& remaining, int runPercent) {
+  return clipLine + QStringLiteral("\nElapsed time:") + elapsed + QStringLiteral("\nRemaining time:") +
+         remaining + QStringLiteral("\n%1 % Processed").arg(runPercent);
+}
+
+QString TrayDoneHint() {
+  return QStringLiteral("100 % Processed");
+}
+
 }  // namespace RunMath

@@ -34,6 +34,15 @@ QString StripTitle(QString outputFileName);
 // name + " can not be convert, click 'Ok' button continue."
 QString FailureMessage(const QString& outputFileName);
 
+// The questions of the run, exactly as asked ("\n" where the message breaks its line).
+QString NoChangesQuestion();  // before a run with nothing to paint ("Tips", OK and Cancel)
+QString StopQuestion();       // the stop button's ("Warning", Yes and No)
+QString CloseQuestion();      // the close box's and the tray "Exit"'s ("Warning", Yes and No)
+// The tray hint while running: the clip line, the elapsed and the remaining time, the percent.
+QString TrayHint(const QString& clipLine, const QString& elapsed, const QString& remaining, int runPercent);
+// The tray hint once the run has ended.
+QString TrayDoneHint();
+
 // Messages of the run, exactly as shown.
 inline constexpr const char* kFileOpenError = "File open error: ";
 inline constexpr const char* kCannotRun = "Cannot do Run, error: ";

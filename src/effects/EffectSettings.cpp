@@ -64,18 +64,35 @@ QJsonObject EffectSettings::ToJson() const {
   return o;
 }
 
-bool EffectSettings::FromJson(const QJsonObject& object, EffectSettings& out, QString* error) {
+bool EffectSettings::FromJson(const QJsonObject& object, EffectSettings& out, QString* error,
+                              QStringList* warnings, const QString& path) {
   EffectSettings read;
+  QStringList known;
   for (int i = 0; i < kEffectCount; ++i) {
+    known << QLatin1String(kEffectInfos[i].Name);
     const QJsonValue value = object.value(QLatin1String(kEffectInfos[i].Name));
     if (value.isUndefined()) continue;
+    if (value.isBool()) {
+      read.values_[i] = Clamp(i, value.toBool() ? 1 : 0);
+      continue;
+    }
     if (!value.isDouble() || !std::isfinite(value.toDouble())) {
       if (error)
         *error = QStringLiteral("The effect setting \"%1\" is not a number.").arg(kEffectInfos[i].Name);
       return false;
     }
-    read.values_[i] = Clamp(i, std::llround(std::clamp(value.toDouble(), -1e9, 1e9)));
+    const int64_t given = std::llround(std::clamp(value.toDouble(), -1e9, 1e9));
+    read.values_[i] = Clamp(i, given);
+    if (warnings && read.values_[i] != given)
+      warnings->append(QStringLiteral("%1.%2: %3 is out of range; %4 is used")
+                           .arg(path, QLatin1String(kEffectInfos[i].Name))
+                           .arg(given)
+                           .arg(read.values_[i]));
   }
+  if (warnings)
+    for (auto it = object.begin(); it != object.end(); ++it)
+      if (!known.contains(it.key()))
+        warnings->append(QStringLiteral("%1.%2: unknown key, ignored").arg(path, it.key()));
   out = read;
   return true;
 }

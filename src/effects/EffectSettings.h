@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -60,7 +61,10 @@ class EffectSettings {
   QJsonObject ToJson() const;
   // Reads a project file object: missing keys give 0, numbers are rounded and clamped to their
   // ranges. A key that is not a number fails with a message naming it and leaves out untouched.
-  static bool FromJson(const QJsonObject& object, EffectSettings& out, QString* error = nullptr);
+  // Values are numbers, or true/false (1/0). Unknown keys and clamped values add a text to
+  // *warnings that begins with their JSON path (path + "." + key).
+  static bool FromJson(const QJsonObject& object, EffectSettings& out, QString* error = nullptr,
+                       QStringList* warnings = nullptr, const QString& path = QStringLiteral("$.effects"));
 
   bool operator==(const EffectSettings&) const = default;
 

@@ -1,5 +1,7 @@
 #include "filelist/FileListAdder.h"
 
+#include "app/core/ThreadHandover.h"
+
 #include <QDir>
 #include <QThread>
 
@@ -99,7 +101,7 @@ void FileListAdder::workerLoop() {
       failed = true;
     }
     QMetaObject::invokeMethod(
-        this, [this, job, ok, failed, item] { delivered(job.batch, job.index, ok, failed, item); },
+        this, THandover([this, job, ok, failed, item] { delivered(job.batch, job.index, ok, failed, item); }),
         Qt::QueuedConnection);
   }
 }

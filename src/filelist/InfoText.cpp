@@ -24,11 +24,14 @@ bool HasLabel(const QString& text, const QString& label) {
 
 TInfoParts SplitInfoText(const QString& text) {
   const QString label = QStringLiteral("File Name: ");
-  qsizetype at = text.startsWith(label) ? 0 : text.indexOf(QLatin1Char('\r') + label);
+  if (text.startsWith(label)) {
+    const qsizetype end = text.indexOf(QLatin1Char('\r'));
+    if (end < 0) return {{}, text};
+    return {text.mid(end + 1), text.left(end + 1)};
+  }
+  const qsizetype at = text.indexOf(QLatin1Char('\r') + label);
   if (at < 0) return {text, {}};
-  if (at > 0) return {text.left(at + 1), text.mid(at + 1)};
-  const qsizetype end = text.indexOf(QLatin1Char('\r'));
-  return {text.mid(end + 1), text.left(end + 1)};
+  return {text.left(at + 1), text.mid(at + 1)};
 }
 
 namespace {

@@ -24,7 +24,8 @@ bool HasLabel(const QString& text, const QString& label);
 // The text in two parts: the file's facts, and the line that names the file. The decoder writes
 // the name last, on the line that starts with "File Name: "; a name may hold any text, labels and
 // line breaks included, so the facts are read only from what comes before that line and the name
-// only from the line itself. A text that begins with the name line has it end at its first CR.
+// only from the line itself. A text that begins with the name line has it end at its first CR (or
+// at the end of the text).
 struct TInfoParts {
   QString Facts;
   QString NameLine;  // from "File Name: " on; empty when the text names no file

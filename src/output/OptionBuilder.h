@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "media/FFEncoder.h"
+#include "media/EncoderTypes.h"
 #include "output/OutputChoices.h"
 #include "output/OutputSource.h"
 

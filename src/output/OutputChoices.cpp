@@ -273,7 +273,7 @@ int itemOf(const QJsonValue& value, const QStringList& items) {
 }  // namespace
 
 bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutputChoices* choices,
-                     QString* error) {
+                     QString* error, QStringList* warnings, const QString& path) {
   TOutputChoices c = base;
   auto fail = [&](const QString& message) {
     if (error) *error = message;
@@ -282,6 +282,10 @@ bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutpu
   auto readBool = [&](const char* key, bool* target) {
     const QJsonValue v = json.value(QLatin1String(key));
     if (v.isUndefined()) return true;
+    if (v.isDouble() && (v.toDouble() == 0 || v.toDouble() == 1)) {
+      *target = v.toDouble() == 1;
+      return true;
+    }
     if (!v.isBool()) return fail(QStringLiteral("\"%1\" must be true or false").arg(key));
     *target = v.toBool();
     return true;
@@ -324,6 +328,13 @@ bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutpu
   }
   QString invalid;
   if (!ValidateChoices(c, &invalid)) return fail(invalid);
+  if (warnings) {
+    QStringList known = {"toNewFolder", "folder", "format", "vbr", "subtitle", "encoderLists"};
+    for (const ItemField& field : itemFields()) known << QLatin1String(field.key);
+    for (auto it = json.begin(); it != json.end(); ++it)
+      if (!known.contains(it.key()))
+        warnings->append(QStringLiteral("%1.%2: unknown key, ignored").arg(path, it.key()));
+  }
   *choices = c;
   return true;
 }

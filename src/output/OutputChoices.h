@@ -94,5 +94,8 @@ bool ValidateChoices(const TOutputChoices& choices, QString* error);
 QJsonObject ChoicesToJson(const TOutputChoices& choices);
 // Keys that are missing keep the values of base; items may be given as text or index. False
 // with a message (and *choices untouched) when a value is not an item of its list.
+// The check boxes take true/false or 1/0. Unknown keys add a text to *warnings that begins with
+// their JSON path (path + "." + key).
 bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutputChoices* choices,
-                     QString* error);
+                     QString* error, QStringList* warnings = nullptr,
+                     const QString& path = QStringLiteral("$.output"));

@@ -18,6 +18,10 @@ bool OutputNames::Taken(const QString& path) const {
   return reserved_.contains(Key(path)) || OnDisk(path);
 }
 
+bool OutputNames::TakenByRun(const QString& path) const {
+  return reserved_.contains(Key(path));
+}
+
 void OutputNames::Reserve(const QString& path) {
   reserved_.insert(Key(path));
 }

@@ -17,6 +17,9 @@ class OutputNames {
   explicit OutputNames(const QStringList& inputs = {});
 
   bool Taken(const QString& path) const;
+  // Taken by the run itself (an input, or a name given to an earlier entry); the disk is not
+  // asked. A run that replaces existing outputs still never writes over its inputs or itself.
+  bool TakenByRun(const QString& path) const;
   // The name has been given to an entry of this run.
   void Reserve(const QString& path);
 

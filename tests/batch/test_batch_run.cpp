@@ -9,6 +9,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/RunMath.h"
+#include "batch/ScriptedEngine.h"
 
 namespace {
 
@@ -18,65 +19,6 @@ void EnsureApp() {
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
-
-// Inputs containing "noopen" are refused by AddTask, outputs containing "badopt" by SetOutput.
-// `written` plays the names the tasks actually created (empty: the queued name).
-struct ScriptedEngine : TRunEngine {
-  int tasks = 0, clears = 0, stops = 0, pauses = 0, resumes = 0, delivered = 0;
-  bool working = false;
-  QString lastError;
-  std::map<int, QString> written;
-  std::vector<TTerminateInfo> pending;  // events "posted" but not yet delivered
-  int AddTask(const QString& in, const TInputOptions&) override {
-    if (in.contains(QLatin1String("noopen"))) {
-      lastError = in + QStringLiteral(": No such file or directory");
-      return -1;
-    }
-    return tasks++;
-  }
-  int SetOutput(int, const QString& out, const TOutputOptions&) override {
-    if (out.contains(QLatin1String("badopt"))) {
-      lastError = QStringLiteral("Unknown encoder 'nonesuch'");
-      return -1;
-    }
-    return 0;
-  }
-  QString LastError() const override { return lastError; }
-  bool StartTask() override { return working = tasks > 0; }
-  void Pause() override { ++pauses; }
-  void Resume() override { ++resumes; }
-  void Stop(bool) override {
-    ++stops;
-    working = false;
-  }
-  void ClearTasks() override {
-    ++clears;
-    tasks = 0;
-    written.clear();
-  }
-  bool Working() const override { return working; }
-  int TaskCount() const override { return tasks; }
-  void SetThreadPriority(int) override {}
-  void SetVideoHook(std::function<void(TVideoHookInfo&)>) override {}
-  QString OutputFileName(int task) const override {
-    const auto it = written.find(task);
-    return it == written.end() || task >= tasks ? QString() : it->second;
-  }
-  void DeliverPendingEvents() override {
-    std::vector<TTerminateInfo> events;
-    events.swap(pending);
-    for (const TTerminateInfo& t : events) {
-      ++delivered;
-      emit terminated(t);
-    }
-  }
-
-  void SendProgress(int task, int64_t pos, int64_t total) { emit progress({task, pos, total}); }
-  void SendTerminate(int task, bool finished, const QString& error = {}) {
-    if (task == -1) working = false;
-    emit terminated({task, finished, !error.isEmpty(), error});
-  }
-};
 
 struct RecordingView : TBatchView {
   QStringList tips, warnings, lines, times;
@@ -270,6 +212,34 @@ TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
   EXPECT_FALSE(run.AllFinished());
   EXPECT_TRUE(run.Outcomes()[0].Failed);
   EXPECT_TRUE(run.Outcomes()[1].Finished);
+}
+
+// A task whose input ended early: its output is kept and counted as the latest, the warning says
+// where it ended, and the run goes on without counting as stopped.
+TEST_F(BatchRunTest, ATaskThatEndedEarlyIsReportedAndTheRunGoesOn) {
+  TBatchRun run(engine, &view);
+  run.SetAfterDone(0);
+  run.Open(2);
+  ASSERT_TRUE(run.Queue(2, Builder({"/i/a.mkv", "/i/b.mkv"}, {"/o/a.mkv", "/o/b.mkv"})));
+  ASSERT_TRUE(run.Start());
+  const QString why = "Input file \"/i/a.mkv\" ends early: it was converted up to 1.20 s of 3.00 s";
+  engine.logs[0] = {why};
+  emit engine.terminated({0, false, false, why, 1200000});
+  engine.SendTerminate(1, true);
+  EXPECT_EQ(view.warnings, QStringList{why});
+  EXPECT_EQ(view.finished, std::vector<int>{1});
+  EXPECT_FALSE(run.Stopped());
+  const TTaskOutcome& early = run.Outcomes()[0];
+  EXPECT_EQ(early.EndedEarlyAt, 1200000);
+  EXPECT_FALSE(early.Finished);
+  EXPECT_FALSE(early.Failed);
+  EXPECT_EQ(early.Notes, QStringList{why});
+  EXPECT_EQ(run.Outcomes()[1].EndedEarlyAt, -1);
+  EXPECT_TRUE(run.Outcomes()[1].Notes.isEmpty());
+  EXPECT_FALSE(run.AllFinished());
+  engine.SendTerminate(-1, true);
+  WaitFor(view.completed);
+  EXPECT_FALSE(view.completedStopped);
 }
 
 TEST_F(BatchRunTest, ProgressWithoutLengthOrWithNegativePosition) {

@@ -343,6 +343,8 @@ TEST(EffectSettings, JsonRoundTripAndRanges) {
       {R"({"EffBlur": 99, "EffBrightness": -1000, "EffMirror": 7})", {1, 0, -255, 0, 0, 0, 10, 0, 0, 0, 0}},
       {R"({"EffMosaic": 3.6, "EffNoise": -4, "Unknown": 5})", {0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0}},
       {R"({"EffOldFilm": 1e300, "EffSaturation": -1e300})", {0, 0, 0, 0, -255, 0, 0, 0, 0, 0, 10}},
+      // Project format 2: switches may be true/false.
+      {R"({"EffFlip": true, "EffMirror": false, "EffBlur": 2})", {0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     EffectSettings got = set;
@@ -352,7 +354,7 @@ TEST(EffectSettings, JsonRoundTripAndRanges) {
   }
 
   for (const char* bad :
-       {R"({"EffNoise": "40"})", R"({"EffFlip": true, "EffBlur": 2})", R"({"EffSharpen": null})"}) {
+       {R"({"EffNoise": "40"})", R"({"EffFlip": "yes", "EffBlur": 2})", R"({"EffSharpen": null})"}) {
     EffectSettings got = set;
     QString error;
     EXPECT_FALSE(EffectSettings::FromJson(QJsonDocument::fromJson(bad).object(), got, &error)) << bad;

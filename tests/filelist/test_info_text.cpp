@@ -100,6 +100,37 @@ TEST(InfoText, AFileNameCannotFillAnotherField) {
   EXPECT_EQ(SplitInfoText(facts).NameLine, "");
 }
 
+// Where the facts end and the name line begins, for texts of every shape (found by fuzz_info_text:
+// an empty first line made the name line's label count as facts).
+TEST(InfoText, TheTextSplitsBeforeTheLineThatNamesTheFile) {
+  struct Case {
+    const char* text;
+    const char* facts;
+    const char* nameLine;
+  } cases[] = {
+      {"Duration: 1\rFile Name: /v/a.avi\r", "Duration: 1\r", "File Name: /v/a.avi\r"},
+      {"\rFile Name: /v/Duration: 9.avi\r", "\r", "File Name: /v/Duration: 9.avi\r"},
+      {"\r\rFile Name: a\rb\r", "\r\r", "File Name: a\rb\r"},
+      {"File Name: /v/b.avi\rDuration: 2\r", "Duration: 2\r", "File Name: /v/b.avi\r"},
+      {"File Name: /v/Duration: 3.avi", "", "File Name: /v/Duration: 3.avi"},
+      {"File Name: \rFile Name: x\r", "File Name: x\r", "File Name: \r"},
+      {"Duration: 4\r", "Duration: 4\r", ""},
+      {"Duration: 5, File Name: x\r", "Duration: 5, File Name: x\r", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TInfoParts parts = SplitInfoText(QString::fromUtf8(c.text));
+    EXPECT_EQ(parts.Facts, QString::fromUtf8(c.facts));
+    EXPECT_EQ(parts.NameLine, QString::fromUtf8(c.nameLine));
+  }
+  // A name that reads like a duration fills no other field behind an empty first line either.
+  const QString text = QStringLiteral("\rFile Name: /v/Duration: 09:09:09.999, x.avi\r");
+  EXPECT_EQ(ReadProbeText(text).DurationTwelve, "");
+  EXPECT_EQ(VideoInfoFromText(text, {}, {}, {}).Edit2, "");
+  EXPECT_EQ(VideoInfoFromText(text, {}, {}, {}).Edit1, "Duration: 09:09:09.999");
+}
+
 // The same through the decoder: a silent clip whose name reads like an audio line.
 TEST(InfoText, ASilentFileNamedLikeAnAudioLineHasNoAudio) {
   EnsureTestApp();

@@ -122,7 +122,10 @@ bool load(const QString& path, Document* doc, QByteArray* raw = nullptr) {
   if (!info.exists() || !info.isFile() || info.size() > kMaxFileBytes) return false;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);  // it may have grown since
+  // What the file held a moment ago and one byte more: a file that has grown since is read on up to
+  // just past the cap. (Reading the cap's worth at once would take a megabyte for every key.)
+  QByteArray bytes = file.read(info.size() + 1);
+  if (bytes.size() > info.size()) bytes += file.read(kMaxFileBytes + 1 - bytes.size());
   if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) return false;
   Encoding encoding = Encoding::Utf8;
   const QString text = decode(bytes, &encoding);

@@ -97,10 +97,11 @@ bool AppSession::LoadProject(const QString& path, QString* error, QStringList* w
   if (!::LoadProject(path, project, &why, &found))
     return fail(why.contains(path) ? why : path + QStringLiteral(": ") + why);
   EffectSettings effects;
-  if (!EffectSettings::FromJson(project.effects, effects, &why))
+  if (!EffectSettings::FromJson(project.effects, effects, &why, &found))
     return fail(path + QStringLiteral(": effects: ") + why);
   TOutputChoices choices = DefaultOutputChoices();
-  if (!project.output.isEmpty() && !ChoicesFromJson(project.output, DefaultOutputChoices(), &choices, &why))
+  if (!project.output.isEmpty() &&
+      !ChoicesFromJson(project.output, DefaultOutputChoices(), &choices, &why, &found))
     return fail(path + QStringLiteral(": The project's output settings: ") + why);
 
   // Nothing may paint the old layers while they go.
@@ -134,9 +135,13 @@ QStringList AppSession::inputs() const {
 
 TBuiltOptions AppSession::buildEntry(int index, OutputNames& names, bool layerFlag) const {
   TOptionEnvironment env = TOptionEnvironment::System();
-  env.FileExists = [&names](const QString& name) { return names.Taken(name); };
+  if (overwrite_)
+    env.FileExists = [&names](const QString& name) { return names.TakenByRun(name); };
+  else
+    env.FileExists = [&names](const QString& name) { return names.Taken(name); };
   TBuiltOptions built = BuildOutputOptions(choices_, SourceOf(files_.Item(index)), layerFlag, {}, env);
   if (built.Ok) names.Reserve(built.OutputName);
+  if (built.Ok && overwrite_) built.Output.Creation = TOutputCreation::Replace;
   return built;
 }
 

@@ -18,6 +18,7 @@
 
 #include "batch/BatchRun.h"
 #include "batch/EncoderController.h"
+#include "batch/RunSource.h"
 #include "effects/EffectSettings.h"
 #include "filelist/FileList.h"
 #include "layers/LayerList.h"
@@ -30,14 +31,14 @@
 
 class OutputNames;
 
-class AppSession {
+class AppSession : public TRunSource {
  public:
   // An empty file list and layer list, the output window's choices as created (the folder from
   // OutputDIR), idle engines. The effect settings are left as they are.
   AppSession();
   // In the order of the main window's shutdown: the encoder is stopped (waiting) and detached, then
   // the player, then the file list is freed and every layer disposed.
-  ~AppSession();
+  ~AppSession() override;
   AppSession(const AppSession&) = delete;
   AppSession& operator=(const AppSession&) = delete;
 
@@ -51,6 +52,8 @@ class AppSession {
   TLayerList& Layers() { return layers_; }
   const TLayerList& Layers() const { return layers_; }
   const TOutputChoices& Choices() const { return choices_; }
+  // The output window edits the choices in place.
+  TOutputChoices& Choices() { return choices_; }
   void SetChoices(const TOutputChoices& choices) { choices_ = choices; }
   // The effect settings as a value (a copy of the process-wide ones) and back.
   EffectSettings Effects() const { return EffectSettings::Current(); }
@@ -58,7 +61,9 @@ class AppSession {
   // The engines' adapters: their signals carry the engines' events on the main thread.
   EncoderController& Encoder() { return encoderController_; }
   PlayerController& Player() { return playerController_; }
-  TBatchRun& Run() { return run_; }
+  TBatchRun& Run() override { return run_; }
+  TRunEngine& RunEngine() override { return encoderController_; }
+  int EntryCount() const override { return files_.Count(); }
 
   // ---- Who shows it ---------------------------------------------------------------------------
   // The file list's view. The session stops the preview where the list says the player stops
@@ -72,7 +77,8 @@ class AppSession {
   void NewProject();
   // Reads a project file: layers, effect settings and output choices (missing output keys take
   // the window's defaults). All or nothing: on failure the message is in *error and nothing has
-  // changed. Missing pictures are reported in *warnings (their layers keep the default picture).
+  // changed. Missing pictures (their layers keep the default picture), unknown keys and values
+  // that had to be clamped are reported in *warnings.
   bool LoadProject(const QString& path, QString* error, QStringList* warnings = nullptr);
   // Writes the design (layers, effect settings, output choices) atomically.
   bool SaveProject(const QString& path, QString* error) const;
@@ -80,7 +86,7 @@ class AppSession {
   // ---- A run ----------------------------------------------------------------------------------
   // False when a run would change nothing but the format: no layer and every effect 0. The main
   // window then asks "No any changes, ..." before it opens the output window.
-  bool HasChanges() const;
+  bool HasChanges() const override;
   // Whether the run paints frames: any visible layer or any effect (the layer flag).
   bool LayerFlag() const;
   // The options every entry would be queued with, in list order, output names made unique against
@@ -90,26 +96,24 @@ class AppSession {
   // Before the output window opens: stops the preview (waiting, so that no frame is painted by the
   // player once the encoder paints), rewinds the film texture clip, sets the worker's priority
   // from ThreadMode and opens the run for the list's entries.
-  void PrepareRun();
-  enum class RunStart {
-    Started,     // queued and running
-    Queued,      // queued, not started yet (QueueRun)
-    Resumed,     // a paused run goes on
-    NoFolder,    // "To New Folder" names a folder that does not exist and is not the default
-                 // output folder (which is made on first use); shown as a tip
-    NotQueued,   // an entry could not be queued (shown as a warning); nothing runs
-    NotStarted,  // the engine refused to start (nothing to run)
-  };
+  void PrepareRun() override;
+  using RunStart = TRunStart;
   // The output window's run button: a paused run resumes; otherwise QueueRun, then the start.
-  RunStart StartRun();
+  RunStart StartRun() override;
   // The run button up to the start: the folder check, then one task per entry with its options
   // and its output name (unique against the disk, the inputs and the entries before it). The
   // names are only planned here; each task creates its file when it starts. Nothing runs until
   // Run().Start().
   RunStart QueueRun();
 
+  // Outputs replace what is at their names (TOutputCreation::Replace, each once its task has
+  // succeeded) instead of taking the next free name; an input of the run and a name given to an
+  // earlier entry are still never used. Off by default, as in the program.
+  void SetOverwrite(bool overwrite) { overwrite_ = overwrite; }
+  bool Overwrite() const { return overwrite_; }
+
   // The after-done choice 0..5; 2 ("Open Destination Folder") at every start.
-  int AfterDone() const { return afterDone_; }
+  int AfterDone() const override { return afterDone_; }
   void SetAfterDone(int choice);
 
  private:
@@ -141,4 +145,5 @@ class AppSession {
   EncoderController encoderController_;
   TBatchRun run_;
   int afterDone_ = 2;
+  bool overwrite_ = false;
 };

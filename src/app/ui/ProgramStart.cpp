@@ -14,6 +14,7 @@
 
 #include "app/session/AppSession.h"
 #include "app/shell/SingleInstance.h"
+#include "app/ui/RunWindows.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/widgets/Skin.h"
 #include "media/LibraryCheck.h"
@@ -88,6 +89,7 @@ ProgramStart::Outcome ProgramStart::Start() {
 
   session_ = std::make_unique<AppSession>();
   form_ = std::make_unique<TMainForm>(*session_, options_.Updates);
+  new RunWindows(*form_, *session_);  // the preview panel and the output window, the form's children
   QObject::connect(instance_.get(), &SingleInstance::activated, form_.get(),
                    &TMainForm::ActivateFromAnotherStart);
 

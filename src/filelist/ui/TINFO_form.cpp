@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "app/core/ThreadHandover.h"
 #include "app/ui/widgets/GlyphArt.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "media/FFDecoder.h"
@@ -75,23 +76,21 @@ void TINFO_form::FormActivate() {
   const quint64 generation = ++generation_;
   const QString path = path_;
   QPointer<TINFO_form> self(this);
-  QThreadPool::globalInstance()->start([self, path, generation] {
+  QThreadPool::globalInstance()->start(THandover([self, path, generation] {
     TFFDecoder decoder;
     const std::optional<TVideoInfoFields> fields = ReadVideoInfo(decoder, path);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, generation, fields] {
-          if (!self || self->generation_ != generation || !self->isVisible()) return;
-          if (fields) {
-            self->fill(*fields);
-          } else {
-            self->loaded_ = true;
-            self->reject();
-            emit self->loaded();
-          }
-        },
-        Qt::QueuedConnection);
-  });
+    QMetaObject::invokeMethod(QCoreApplication::instance(), THandover([self, generation, fields] {
+                                if (!self || self->generation_ != generation || !self->isVisible()) return;
+                                if (fields) {
+                                  self->fill(*fields);
+                                } else {
+                                  self->loaded_ = true;
+                                  self->reject();
+                                  emit self->loaded();
+                                }
+                              }),
+                              Qt::QueuedConnection);
+  }));
 }
 
 void TINFO_form::fill(const TVideoInfoFields& fields) {

@@ -304,8 +304,10 @@ TEST_F(MainWindow, AfterDoneMenuAndOptionsAgree) {
 }
 
 TEST_F(MainWindow, ProjectOpensSavesAndMarksChanges) {
-  const QString demo = QCoreApplication::applicationDirPath() + "/demo/demo.swp";
-  ASSERT_TRUE(QFile::exists(demo)) << demo.toStdString();
+  // The demo under the older extension: saving it asks for a new name.
+  const QString demo = root.file("demo.swp");
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/demo/demo.stampwise", demo));
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/demo/logo.png", root.file("logo.png")));
   ASSERT_TRUE(form->OpenProject(demo));
   EXPECT_EQ(form->windowTitle(), "demo - Stampwise");
   EXPECT_GT(session->Layers().Count(), 0);
@@ -341,7 +343,7 @@ TEST_F(MainWindow, ProjectOpensSavesAndMarksChanges) {
 TEST_F(MainWindow, TheDesignStaysWhileARunPaintsIt) {
   Clips& clips = TheClips();
   AddAndWait({clips.a});
-  const QString demo = QCoreApplication::applicationDirPath() + "/demo/demo.swp";
+  const QString demo = QCoreApplication::applicationDirPath() + "/demo/demo.stampwise";
   session->PrepareRun();
   ASSERT_EQ(session->StartRun(), AppSession::RunStart::Started);
   const int layers = session->Layers().Count();

@@ -1,4 +1,5 @@
-// Renders each window in a known state (the demo clip listed, the demo project open) and writes
+// Renders each window in a known state (the demo clip listed, the demo project open; the preview
+// holding the clip at two seconds; "Output Process" paused part-way through a run) and writes
 // the pictures the README shows. They go to SW_SCREENSHOT_DIR when that is set (scripts/
 // screenshots.sh points it at docs/screenshots), else to the build folder. Each picture is
 // compared with the one in docs/screenshots, with a tolerance for text rendering: a window that
@@ -6,21 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "app/core/IniFile.h"
 #include "app/core/ProgramPaths.h"
 #include "app/session/AppSession.h"
 #include "app/ui/ProgramStart.h"
+#include "app/ui/RunWindows.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/widgets/Skin.h"
+#include "app/ui/widgets/TGlyphButton.h"
 #include "filelist/FileListAdder.h"
 #include "filelist/ui/TINFO_form.h"
+#include "output/OutputChoices.h"
+#include "output/ui/TOutput_form.h"
 #include "prefs/ui/TABOUT_Form.h"
 #include "prefs/ui/TLOGO_FLASH.h"
 #include "prefs/ui/Toption_form.h"
+#include "preview/ui/PreviewPanel.h"
+#include "preview/ui/VideoDisplay.h"
 #include "support/TestSupport.h"
 #include "support/UiTestSupport.h"
 
@@ -86,11 +100,18 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
       IniFile::Write(root.file("Setup.ini"), "Setup", "SoundFile", "/usr/share/stampwise/Complete.wav"));
   const QString demo = QCoreApplication::applicationDirPath() + "/demo";
   ASSERT_TRUE(QFile::exists(demo + "/sample.mp4"));
+  // The output folder the output window shows, empty, the same everywhere.
+  const QString outputs = QDir::tempPath() + "/stampwise-demo/out";
+  QDir(outputs).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(outputs));
+  ASSERT_TRUE(IniFile::Write(root.file("Setup.ini"), "Setup", "OutputDIR", outputs));
   {
     AppSession session;
     TMainForm form(session);
+    auto* windows = new RunWindows(form, session);  // as the program's start hangs them on
+    form.SetFirstShowAction([] {});                 // no update check
     form.show();
-    ASSERT_TRUE(form.OpenProject(demo + "/demo.swp"));
+    ASSERT_TRUE(form.OpenProject(demo + "/demo.stampwise"));
     // A fixed place, so that the list shows the same name on every machine.
     const QString fixed = QDir::tempPath() + "/stampwise-demo";
     QDir().mkpath(fixed);
@@ -119,6 +140,40 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
       form.VideoInfo()->accept();
     });
     form.FileInformationClick();
+
+    // The demo clip playing, held at two seconds.
+    PreviewPanel* panel = windows->Preview();
+    session.Files().Select(0);
+    panel->Play_ButtonClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Display->FramesPainted() > 2; }, 10000));
+    panel->Pause_ButtonClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Player().Player().Paused(); }, 5000));
+    constexpr int64_t kAtUs = 2000000;
+    ASSERT_TRUE(session.Player().Seek(kAtUs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::llabs(panel->Display->PictureTimeUs() - kAtUs) < 50000; }, 10000))
+        << panel->Display->PictureTimeUs();
+    QTest::qWait(300);  // the position knob and the repaint
+    Keep("main-window-playing", Shot(&form));
+
+    // "Output Process" running the demo clip to MP4, paused part-way.
+    TOutput_form* output = windows->Output();
+    form.RUN_ButtonClick();
+    ASSERT_TRUE(output->isVisible());
+    output->ComboBox_format->setCurrentIndex(ofMP4);
+    emit output->ComboBox_format->activated(ofMP4);
+    output->run_buttonClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return output->Gauge->value() >= 40 && output->Label19->text() != QLatin1String("00:00:00"); },
+        60000));
+    output->pauseClick();
+    QTest::qWait(300);
+    Keep("output-window", Shot(output));
+    AnswerNextModal([](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Yes)->click();
+    });
+    output->stop_buttonClick();
+    ASSERT_FALSE(output->isVisible());
   }
   Keep("splash", TLOGO_FLASH::Picture(1.0));
   ProgramPaths::SetOverrideRoot({});

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QRadialGradient>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -69,6 +71,60 @@ QPushButton:pressed { background: #262b32; }
 QPushButton:focus { border-color: #3cc8b4; }
 )";
 
+// Fusion draws check and radio boxes with an edge taken from the window colour, which on this dark
+// ground all but vanishes (an unchecked box could not be seen at all): they are drawn here, with
+// an edge that shows and the accent for the mark, at any scale.
+class SkinStyle : public QProxyStyle {
+ public:
+  SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* p,
+                     const QWidget* widget) const override {
+    const bool radio = element == PE_IndicatorRadioButton;
+    if (!radio && element != PE_IndicatorCheckBox) {
+      QProxyStyle::drawPrimitive(element, option, p, widget);
+      return;
+    }
+    const QStyle::State state = option->state;
+    const bool enabled = state & State_Enabled;
+    const bool hot = enabled && (state & (State_MouseOver | State_Sunken));
+    const QColor edge = !enabled ? QColor(0x4a, 0x52, 0x5e) : hot ? AccentColor() : QColor(0x8c, 0x96, 0xa5);
+    const QColor mark = enabled ? AccentColor() : QColor(0x6b, 0x73, 0x80);
+    // A square box centred in the option's rectangle, on the half pixel so that its edge is crisp.
+    const qreal side = std::min(option->rect.width(), option->rect.height());
+    const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0 + 0.5,
+                     option->rect.y() + (option->rect.height() - side) / 2.0 + 0.5, side - 1, side - 1);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(edge, 1));
+    p->setBrush(state & State_Sunken ? PanelColor() : QColor(0x1b, 0x1f, 0x25));
+    if (radio) {
+      p->drawEllipse(box);
+      if (state & State_On) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(mark);
+        p->drawEllipse(box.center(), box.width() * 0.27, box.height() * 0.27);
+      }
+    } else {
+      p->drawRoundedRect(box, 2, 2);
+      const qreal w = box.width(), h = box.height();
+      p->setPen(QPen(mark, std::max<qreal>(1.5, w / 6.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p->setBrush(Qt::NoBrush);
+      if (state & State_On) {
+        QPainterPath tick;
+        tick.moveTo(box.left() + w * 0.22, box.top() + h * 0.52);
+        tick.lineTo(box.left() + w * 0.42, box.top() + h * 0.72);
+        tick.lineTo(box.left() + w * 0.78, box.top() + h * 0.28);
+        p->drawPath(tick);
+      } else if (state & State_NoChange) {
+        p->drawLine(QPointF(box.left() + w * 0.25, box.center().y()),
+                    QPointF(box.right() - w * 0.25, box.center().y()));
+      }
+    }
+    p->restore();
+  }
+};
+
 void Grain(QPainter& p, const QRectF& r) {
   p.save();
   p.setClipRect(r);
@@ -81,7 +137,7 @@ void Grain(QPainter& p, const QRectF& r) {
 }  // namespace
 
 void Apply(QApplication& app) {
-  app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  app.setStyle(new SkinStyle);
   QPalette pal;
   pal.setColor(QPalette::Window, WindowColor());
   pal.setColor(QPalette::WindowText, TextColor());

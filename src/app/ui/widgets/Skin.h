@@ -23,7 +23,8 @@ QColor DimTextColor();
 QColor AccentColor();  // highlights, links, focus
 QColor LinkColor();    // links in dialogs (green, as the About window wants them)
 
-// Fusion with our palette and style sheet, for the whole application.
+// Fusion (with check and radio boxes of our own) with our palette and style sheet, for the whole
+// application.
 void Apply(QApplication& app);
 
 // A window's background: a dark gradient with a faint diagonal grain. `bandHeight` > 0 draws a
