@@ -18,11 +18,11 @@ OUT="$BUILD/demo-output"
 mkdir -p "$OUT"
 
 export QT_QPA_PLATFORM=offscreen
-"$BIN/stampwise-cli" run --project "$DEMO/demo.swp" --format "MP4  (*.mp4) Optimized for portable device" \
+"$BIN/stampwise-cli" run --project "$DEMO/demo.stampwise" --format mp4 \
   --to-folder "$OUT" "$DEMO/sample.mp4" >"$OUT/run.json"
 
 OUTPUT="$(sed -n 's/.*"output":"\([^"]*\)".*/\1/p' "$OUT/run.json" | tail -n 1)"
 echo
 echo "Watermarked video: $OUTPUT"
 echo "Input clip:        $DEMO/sample.mp4"
-echo "Demo project:      $DEMO/demo.swp"
+echo "Demo project:      $DEMO/demo.stampwise"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Stampwise need.
 # Idempotent: when everything is present it returns at once without touching apt.
+#   scripts/deps.sh          what the normal build and the tests need
+#   scripts/deps.sh --fuzz   also clang with libFuzzer and the symbolizer (scripts/test.sh --fuzz)
 set -euo pipefail
 
 PACKAGES=(
@@ -14,7 +16,12 @@ PACKAGES=(
   ffmpeg bc clang-format
   qt6-svg-dev
   desktop-file-utils appstream shared-mime-info dpkg-dev file
+  dbus-daemon
+  parallel python3-jsonschema
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

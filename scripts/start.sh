@@ -16,4 +16,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "No display here: scripts/demo.sh runs the same job without windows." >&2
   exit 1
 fi
-exec "$BIN/stampwise" "$BIN/demo/sample.mp4" "$BIN/demo/demo.swp" "$@"
+exec "$BIN/stampwise" "$BIN/demo/sample.mp4" "$BIN/demo/demo.stampwise" "$@"

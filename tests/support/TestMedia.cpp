@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <QBuffer>
@@ -238,6 +239,41 @@ double Peak(const AVFrame* f) {
 
 }  // namespace
 
+namespace {
+
+// The frame's matrix and range for its way into RGB, as a player reads the tags.
+void UseFrameColour(SwsContext* sws, const AVFrame* f) {
+  int matrix = SWS_CS_DEFAULT;
+  switch (f->colorspace) {
+    case AVCOL_SPC_BT709:
+      matrix = SWS_CS_ITU709;
+      break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      matrix = SWS_CS_BT2020;
+      break;
+    case AVCOL_SPC_SMPTE240M:
+      matrix = SWS_CS_SMPTE240M;
+      break;
+    case AVCOL_SPC_FCC:
+      matrix = SWS_CS_FCC;
+      break;
+    default:
+      break;
+  }
+  int* invTable = nullptr;
+  int* table = nullptr;
+  int srcFull = 0, dstFull = 0, brightness = 0, contrast = 0, saturation = 0;
+  if (sws_getColorspaceDetails(sws, &invTable, &srcFull, &table, &dstFull, &brightness, &contrast,
+                               &saturation) < 0)
+    return;
+  if (f->color_range != AVCOL_RANGE_UNSPECIFIED) srcFull = f->color_range == AVCOL_RANGE_JPEG;
+  sws_setColorspaceDetails(sws, sws_getCoefficients(matrix), srcFull, table, dstFull, brightness, contrast,
+                           saturation);
+}
+
+}  // namespace
+
 QImage DecodeVideoFrame(const QString& path, int frameIndex) {
   AVFormatContext* raw = nullptr;
   const QByteArray name = path.toUtf8();
@@ -263,6 +299,7 @@ QImage DecodeVideoFrame(const QString& path, int frameIndex) {
         memory.Prepare(result, f->width, f->height, QImage::Format_RGB32);
         av::Sws sws(sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        UseFrameColour(sws.get(), f.get());
         uint8_t* dst[4] = {result.bits(), nullptr, nullptr, nullptr};
         int stride[4] = {static_cast<int>(result.bytesPerLine()), 0, 0, 0};
         sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, stride);
@@ -332,6 +369,31 @@ QString MakeClipWithSubtitles(const QString& path, const TestClipRecipe& recipe,
   return {};
 }
 
+QString MakeClipBrokenMidway(const QString& path, TestClipRecipe recipe) {
+  recipe.videoCodec = QStringLiteral("mjpeg");
+  recipe.withAudio = false;
+  recipe.extraOptions += QStringLiteral(" -pix_fmt yuvj420p");
+  if (QString err = MakeTestClip(path, recipe); !err.isEmpty()) return err;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("Cannot change ") + path;
+  QByteArray data = f.readAll();
+  for (qsizetype i = data.size() / 4; i < data.size() * 3 / 4; ++i)
+    if (data[i] == char(0xFF)) data[i] = 0x00;
+  f.seek(0);
+  if (f.write(data) != data.size()) return QStringLiteral("Cannot change ") + path;
+  return {};
+}
+
+bool CutFile(const QString& from, const QString& path, double fraction) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = in.readAll();
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const qsizetype n = static_cast<qsizetype>(static_cast<double>(bytes.size()) * fraction);
+  return out.write(bytes.left(n)) == n;
+}
+
 MediaProbe ProbeMedia(const QString& path, bool decode) {
   MediaProbe p;
   AVFormatContext* raw = nullptr;
@@ -399,7 +461,12 @@ MediaProbe ProbeMedia(const QString& path, bool decode) {
       if (idx == vi) {
         double dur = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(st->time_base)
                                              : (st->avg_frame_rate.num ? 1 / av_q2d(st->avg_frame_rate) : 0);
-        if (firstV) p.videoStartSec = t;
+        if (firstV) {
+          p.videoStartSec = t;
+          p.colour = QStringList{
+              av_color_space_name(frame->colorspace), av_color_primaries_name(frame->color_primaries),
+              av_color_transfer_name(frame->color_trc), av_color_range_name(frame->color_range)};
+        }
         firstV = false;
         p.videoEndSec = std::max(p.videoEndSec, t + dur);
         ++p.videoFrames;

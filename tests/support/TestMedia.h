@@ -89,14 +89,28 @@ struct MediaProbe {
   double durationSec = 0;  // container duration
   unsigned videoTag = 0;
   double audioPeak = 0;  // largest absolute decoded sample, 1.0 = full scale
+  // The colour tags of the first decoded video frame, as the libraries name them ("bt709",
+  // "tv", "unknown" when untagged), in the order matrix, primaries, transfer, range.
+  QStringList colour;
 };
 
-// Frame frameIndex (0 = first) of the file's video, as Format_RGB32; null when there is none.
+// Frame frameIndex (0 = first) of the file's video, as Format_RGB32, turned into RGB as its
+// colour tags say (matrix and range; untagged: BT.601, studio range unless the format is a
+// "J" one); null when there is none.
 QImage DecodeVideoFrame(const QString& path, int frameIndex = 0);
 
 // Writes a Matroska file with the clip's video and audio plus one SubRip stream holding the
 // given lines (one a second from 0 s). Returns an error text, or empty.
 QString MakeClipWithSubtitles(const QString& path, const TestClipRecipe& recipe, const QStringList& lines);
+
+// A silent MJPEG clip (give the path ".avi" or ".mkv") whose middle half has every JPEG marker
+// overwritten: it opens and its first frames decode, then the decoder fails frame after frame.
+// Returns an error text, or empty.
+QString MakeClipBrokenMidway(const QString& path, TestClipRecipe recipe);
+
+// Writes the first fraction of the file at from to path: a file cut short. Returns false when
+// either file cannot be used.
+bool CutFile(const QString& from, const QString& path, double fraction);
 
 // Opens path and, with decode set, decodes every video and audio frame.
 MediaProbe ProbeMedia(const QString& path, bool decode = true);
