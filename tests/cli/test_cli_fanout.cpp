@@ -161,6 +161,9 @@ TEST_F(CliFanout, GnuParallelOverSshLoginsIntoASharedFolder) {
                               "host=$1; shift\n"
                               "[ \"${1:-}\" = \"--\" ] && shift\n"
                               "echo \"$host\" >> '%1'\n"
+                              "# The login's environment as sshd makes it: parallel's remote wrapper runs the\n"
+                              "# command through $SHELL and runs nothing, yet exits 0, when it is unset.\n"
+                              "export SHELL=/bin/bash\n"
                               "exec bash -c \"$*\"\n")
                    .arg(log)
                    .toUtf8());
