@@ -7,6 +7,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -14,6 +16,7 @@ extern "C" {
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace av {
 
@@ -41,14 +44,19 @@ struct PacketDeleter {
 struct FilterGraphDeleter {
   void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
+// Frees the whole list from this element on.
+struct FilterInOutDeleter {
+  void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+};
+// The pool goes once its last buffer has been returned; frames still holding one keep it alive.
+struct BufferPoolDeleter {
+  void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
 struct SwsDeleter {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 struct SwrDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct DictDeleter {
-  void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 
 using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
@@ -57,8 +65,31 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FilterInOut = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
+using BufferPool = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
 using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+// Options for the libraries, freed at the end of the owner's scope. Address() is for the calls
+// that take a dictionary and give back what they did not use (avcodec_open2 and the like).
+class Dictionary {
+ public:
+  Dictionary() = default;
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+  Dictionary(Dictionary&& o) noexcept : d_(o.d_) { o.d_ = nullptr; }
+  Dictionary& operator=(Dictionary&& o) noexcept {
+    std::swap(d_, o.d_);
+    return *this;
+  }
+  ~Dictionary() { av_dict_free(&d_); }
+
+  AVDictionary* get() const { return d_; }
+  AVDictionary** Address() { return &d_; }
+
+ private:
+  AVDictionary* d_ = nullptr;
+};
 
 inline Frame MakeFrame() {
   return Frame(av_frame_alloc());

@@ -375,12 +375,11 @@ bool CheckOutputSettings(const OutputSettings& s, const QString& fileName, QStri
 
   if (!s.videoFilters.empty() && !s.noVideo) {
     av::FilterGraph graph(avfilter_graph_alloc());
-    AVFilterInOut* ins = nullptr;
-    AVFilterInOut* outs = nullptr;
-    int ret = avfilter_graph_parse2(graph.get(), s.videoFilters.c_str(), &ins, &outs);
+    AVFilterInOut* rawIns = nullptr;
+    AVFilterInOut* rawOuts = nullptr;
+    int ret = avfilter_graph_parse2(graph.get(), s.videoFilters.c_str(), &rawIns, &rawOuts);
+    const av::FilterInOut ins(rawIns), outs(rawOuts);
     const bool simple = ret >= 0 && ins && !ins->next && outs && !outs->next;
-    avfilter_inout_free(&ins);
-    avfilter_inout_free(&outs);
     if (ret < 0)
       return Fail(error, QStringLiteral("Invalid value '%1' for option '-vf': %2")
                              .arg(Q(s.videoFilters), Q(av::ErrorText(ret))));

@@ -593,14 +593,15 @@ struct TFFPlayer::Session {
         if (!swr || frame->sample_rate != inRate || frame->format != inFormat ||
             av_channel_layout_compare(&frame->ch_layout, &inLayout) != 0) {
           SwrContext* raw = nullptr;
-          if (swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, audioRate, &frame->ch_layout,
-                                  AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
-              swr_init(raw) < 0) {
-            swr_free(&raw);
+          const int made =
+              swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, audioRate, &frame->ch_layout,
+                                  AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+          av::Swr fresh(raw);
+          if (made < 0 || swr_init(fresh.get()) < 0) {
             av_frame_unref(frame.get());
             continue;
           }
-          swr.reset(raw);
+          swr = std::move(fresh);
           av_channel_layout_uninit(&inLayout);
           av_channel_layout_copy(&inLayout, &frame->ch_layout);
           inRate = frame->sample_rate;

@@ -12,6 +12,8 @@
 //
 // Header-only: the picture reader in src/layers uses it without linking the media engine.
 
+#include "media/AvHandles.h"
+
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
@@ -64,7 +66,8 @@ class ScalerImage {
   }
 
   bool Allocate(int width, int height) {
-    AVFrame* frame = av_frame_alloc();
+    Frame owner = MakeFrame();
+    AVFrame* frame = owner.get();
     if (!frame) return false;
     frame->format = AV_PIX_FMT_BGRA;  // four bytes a pixel; only the layout matters here
     frame->width = width;
@@ -77,7 +80,6 @@ class ScalerImage {
       width_ = width;
       height_ = height;
     }
-    av_frame_free(&frame);
     return buf_ != nullptr;
   }
 

@@ -49,9 +49,9 @@ QString Q(const std::string& s) {
   throw TranscodeError{text};
 }
 
-AVDictionary* ToDict(const OptionMap& m) {
-  AVDictionary* d = nullptr;
-  for (const auto& [k, v] : m) av_dict_set(&d, k.c_str(), v.c_str(), 0);
+av::Dictionary ToDict(const OptionMap& m) {
+  av::Dictionary d;
+  for (const auto& [k, v] : m) av_dict_set(d.Address(), k.c_str(), v.c_str(), 0);
   return d;
 }
 
@@ -121,7 +121,7 @@ struct VideoPath {
   FrameScaler fixer;        // a frame whose size/format changed mid-stream -> graph input
   QImage bitmap;
   av::ScalerImage bitmapMemory;  // bitmap's padded rows, kept from frame to frame
-  AVBufferPool* pool = nullptr;  // graph input frames (bitmap copies, fixed frames)
+  av::BufferPool pool;           // graph input frames (bitmap copies, fixed frames)
   PaddedLayout poolLayout;       // how a pool buffer holds a frame of the graph's input
   av::Frame decoded = av::MakeFrame();
   av::Frame staged = av::MakeFrame();
@@ -129,7 +129,6 @@ struct VideoPath {
   int64_t lastEncPts = AV_NOPTS_VALUE;
   int64_t inputEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph (stream time base)
   int errorsInRow = 0;
-  ~VideoPath() { av_buffer_pool_uninit(&pool); }
 };
 
 struct AudioPath {
@@ -232,16 +231,13 @@ class Transcoder {
     in_ = plan_.inputFile;
     const AVInputFormat* fmt = nullptr;
     if (!plan_.input.format.empty()) fmt = av_find_input_format(plan_.input.format.c_str());
-    AVDictionary* opts = ToDict(plan_.input.demuxerOptions);
+    av::Dictionary opts = ToDict(plan_.input.demuxerOptions);
     QByteArray name;
     QString why;
-    if (!InputUrl(in_, fmt, &name, &why)) {
-      av_dict_free(&opts);
+    if (!InputUrl(in_, fmt, &name, &why))
       Throw(QStringLiteral("Cannot open input file \"%1\": it is not a readable file").arg(in_));
-    }
     AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, name.constData(), fmt, &opts);
-    av_dict_free(&opts);
+    int ret = avformat_open_input(&raw, name.constData(), fmt, opts.Address());
     if (ret < 0) Throw(QStringLiteral("Cannot open input file"), in_, ret);
     ic_.reset(raw);
     ret = avformat_find_stream_info(ic_.get(), nullptr);
@@ -421,19 +417,18 @@ class Transcoder {
     if (v_.copy) copied.push_back(v_.ost);
     if (a_.copy) copied.push_back(a_.ost);
     if (copied.empty()) return;
-    AVDictionary* opts = ToDict(s_.formatOptions);
-    if (!MuxerTakesStreams(of, copied, opts)) {
+    const av::Dictionary opts = ToDict(s_.formatOptions);
+    if (!MuxerTakesStreams(of, copied, opts.get())) {
       const QString why = QStringLiteral("%1 refuses the copied stream's parameters").arg(of->name);
       if (copied.size() == 1) {
         toEncoding(v_.copy, why);
       } else {
-        const bool videoRefused = !MuxerTakesStreams(of, {v_.ost}, opts);
-        const bool audioRefused = !MuxerTakesStreams(of, {a_.ost}, opts);
+        const bool videoRefused = !MuxerTakesStreams(of, {v_.ost}, opts.get());
+        const bool audioRefused = !MuxerTakesStreams(of, {a_.ost}, opts.get());
         if (videoRefused) toEncoding(true, why);
         if (audioRefused) toEncoding(false, why);
       }
     }
-    av_dict_free(&opts);
   }
 
   void setupCopy(AVStream* ist, AVStream* ost) {
@@ -474,8 +469,9 @@ class Transcoder {
         QString error;
         path->dec = OpenDecoder(ist, in_, &error);
         if (!path->dec) break;
-        AVCodecContext* enc = avcodec_alloc_context3(encoder);
-        path->enc.reset(enc);
+        path->enc.reset(avcodec_alloc_context3(encoder));
+        AVCodecContext* enc = path->enc.get();
+        if (!enc) break;
         enc->time_base = AV_TIME_BASE_Q;
         if (path->dec->subtitle_header_size > 0) {
           enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(path->dec->subtitle_header_size + 1));
@@ -536,8 +532,9 @@ class Transcoder {
                                             AVMEDIA_TYPE_AUDIO)) == nullptr)
       warn(QStringLiteral("The format's usual audio encoder is missing; audio is encoded with %1")
                .arg(codec->name));
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    a_.enc.reset(enc);
+    a_.enc.reset(avcodec_alloc_context3(codec));
+    if (!a_.enc) Throw(QStringLiteral("Out of memory while setting up \"%1\"").arg(out_));
+    AVCodecContext* enc = a_.enc.get();
     const AVCodecContext* dec = a_.dec.get();
 
     enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : dec->sample_fmt;
@@ -562,37 +559,35 @@ class Transcoder {
     PickChannelLayout(codec, s_.channels, dec->ch_layout, &enc->ch_layout);
     enc->time_base = AVRational{1, rate};
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ToDict(s_.audioOptions);
-    if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
-    AVDictionary* retryOpts = nullptr;
-    av_dict_copy(&retryOpts, opts, 0);
-    int ret = avcodec_open2(enc, codec, &opts);
-    av_dict_free(&opts);
+    av::Dictionary opts = ToDict(s_.audioOptions);
+    if (!av_dict_get(opts.get(), "threads", nullptr, 0)) av_dict_set(opts.Address(), "threads", "auto", 0);
+    av::Dictionary retryOpts;
+    av_dict_copy(retryOpts.Address(), opts.get(), 0);
+    int ret = avcodec_open2(enc, codec, opts.Address());
     // A disc preset's audio bit rate suits its own codec (AC-3 at 448k on DVD); another audio
     // encoder chosen with it may top out lower. Then the highest common rate below is used.
     int64_t asked = 0;
-    if (const AVDictionaryEntry* b = av_dict_get(retryOpts, "b", nullptr, 0)) {
-      AVCodecContext* scratch = avcodec_alloc_context3(nullptr);
-      if (av_opt_set(scratch, "b", b->value, 0) >= 0) asked = scratch->bit_rate;
-      avcodec_free_context(&scratch);
+    if (const AVDictionaryEntry* b = av_dict_get(retryOpts.get(), "b", nullptr, 0)) {
+      const av::CodecContext scratch(avcodec_alloc_context3(nullptr));
+      if (scratch && av_opt_set(scratch.get(), "b", b->value, 0) >= 0) asked = scratch->bit_rate;
     }
     if (ret == AVERROR(EINVAL) && asked > 192000) {
       for (int64_t rate : {384000, 320000, 256000, 224000, 192000}) {
         if (rate >= asked) continue;
-        AVCodecContext* again = avcodec_alloc_context3(codec);
+        av::CodecContext again(avcodec_alloc_context3(codec));
+        if (!again) Throw(QStringLiteral("Out of memory while setting up \"%1\"").arg(out_));
         again->sample_fmt = enc->sample_fmt;
         again->sample_rate = enc->sample_rate;
         PickChannelLayout(codec, s_.channels, dec->ch_layout,
                           &again->ch_layout);  // a failed open clears enc's
         again->time_base = enc->time_base;
         again->flags = enc->flags;
-        AVDictionary* o = nullptr;
-        av_dict_copy(&o, retryOpts, 0);
-        av_dict_set_int(&o, "b", rate, 0);
-        ret = avcodec_open2(again, codec, &o);
-        av_dict_free(&o);
-        a_.enc.reset(again);
-        enc = again;
+        av::Dictionary o;
+        av_dict_copy(o.Address(), retryOpts.get(), 0);
+        av_dict_set_int(o.Address(), "b", rate, 0);
+        ret = avcodec_open2(again.get(), codec, o.Address());
+        a_.enc = std::move(again);
+        enc = a_.enc.get();
         if (ret >= 0) {
           warn(QStringLiteral("Audio bit rate %1 kb/s is too high for %2; %3 kb/s is used")
                    .arg(asked / 1000)
@@ -602,7 +597,6 @@ class Transcoder {
         }
       }
     }
-    av_dict_free(&retryOpts);
     if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(codec->name), out_, ret);
     ret = avcodec_parameters_from_context(a_.ost->codecpar, enc);
     if (ret < 0) Throw(QStringLiteral("Cannot set up the audio stream of"), out_, ret);
@@ -646,8 +640,10 @@ class Transcoder {
 
   void linkChain(AVFilterGraph* g, AVFilterContext* src, AVFilterContext* sink, const std::string& chain,
                  const QString& what) {
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
+    // The chain's open ends: its input is fed by src, its output feeds sink.
+    av::FilterInOut outputs(avfilter_inout_alloc());
+    av::FilterInOut inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs) Throw(QStringLiteral("Out of memory while setting up \"%1\"").arg(out_));
     outputs->name = av_strdup("in");
     outputs->filter_ctx = src;
     outputs->pad_idx = 0;
@@ -656,9 +652,12 @@ class Transcoder {
     inputs->filter_ctx = sink;
     inputs->pad_idx = 0;
     inputs->next = nullptr;
-    int ret = avfilter_graph_parse_ptr(g, chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
+    // The parser takes the lists and hands back what it left unlinked.
+    AVFilterInOut* in = inputs.release();
+    AVFilterInOut* outs = outputs.release();
+    int ret = avfilter_graph_parse_ptr(g, chain.c_str(), &in, &outs, nullptr);
+    inputs.reset(in);
+    outputs.reset(outs);
     if (ret < 0) Throw(QStringLiteral("Cannot set up the %1 \"%2\" for").arg(what, Q(chain)), out_, ret);
   }
 
@@ -727,7 +726,7 @@ class Transcoder {
     v_.poolLayout = LayOut(v_.graphFmt, v_.graphW, v_.graphH);
     if (v_.poolLayout.size == 0 || v_.poolLayout.size > static_cast<size_t>(INT_MAX))
       Throw(QStringLiteral("Cannot convert the frames of \"%1\"").arg(in_));
-    v_.pool = av_buffer_pool_init(v_.poolLayout.size, av_buffer_allocz);
+    v_.pool.reset(av_buffer_pool_init(v_.poolLayout.size, av_buffer_allocz));
     if (!v_.pool) Throw(QStringLiteral("Out of memory while encoding \"%1\"").arg(in_));
 
     AVRational fr = v_.ist->avg_frame_rate.num > 0 ? v_.ist->avg_frame_rate : v_.ist->r_frame_rate;
@@ -765,8 +764,9 @@ class Transcoder {
   // The encoder, from what the graph delivers: its size, format and rate, and the colour tags of
   // its first frame (first == nullptr when the graph gave none: those of what went into it).
   void openVideoEncoder(const AVFrame* first) {
-    AVCodecContext* enc = avcodec_alloc_context3(v_.encoder);
-    v_.enc.reset(enc);
+    v_.enc.reset(avcodec_alloc_context3(v_.encoder));
+    if (!v_.enc) Throw(QStringLiteral("Out of memory while setting up \"%1\"").arg(out_));
+    AVCodecContext* enc = v_.enc.get();
     enc->width = av_buffersink_get_w(v_.sink);
     enc->height = av_buffersink_get_h(v_.sink);
     enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(v_.sink));
@@ -800,10 +800,9 @@ class Transcoder {
       enc->global_quality = static_cast<int>(std::lrint(FF_QP2LAMBDA * *s_.qscale));
     }
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = ToDict(s_.videoOptions);
-    if (!av_dict_get(opts, "threads", nullptr, 0)) av_dict_set(&opts, "threads", "auto", 0);
-    int ret = avcodec_open2(enc, v_.encoder, &opts);
-    av_dict_free(&opts);
+    av::Dictionary opts = ToDict(s_.videoOptions);
+    if (!av_dict_get(opts.get(), "threads", nullptr, 0)) av_dict_set(opts.Address(), "threads", "auto", 0);
+    int ret = avcodec_open2(enc, v_.encoder, opts.Address());
     if (ret < 0) Throw(QStringLiteral("Cannot open the %1 encoder for").arg(v_.encoder->name), out_, ret);
     ret = avcodec_parameters_from_context(v_.ost->codecpar, enc);
     if (ret < 0) Throw(QStringLiteral("Cannot set up the video stream of"), out_, ret);
@@ -817,12 +816,12 @@ class Transcoder {
   }
 
   void writeHeader() {
-    AVDictionary* opts = ToDict(s_.formatOptions);
+    av::Dictionary opts = ToDict(s_.formatOptions);
     if (s_.muxPreloadSeconds > 0)
-      av_dict_set_int(&opts, "preload", static_cast<int64_t>(s_.muxPreloadSeconds * AV_TIME_BASE), 0);
+      av_dict_set_int(opts.Address(), "preload", static_cast<int64_t>(s_.muxPreloadSeconds * AV_TIME_BASE),
+                      0);
     oc_->max_delay = static_cast<int>(0.7 * AV_TIME_BASE);
-    int ret = avformat_write_header(oc_.get(), &opts);
-    av_dict_free(&opts);
+    int ret = avformat_write_header(oc_.get(), opts.Address());
     if (ret < 0) Throw(QStringLiteral("Cannot write the header of"), out_, ret);
     headerWritten_ = true;
     while (!queue_.empty()) {
@@ -916,7 +915,7 @@ class Transcoder {
   AVFrame* stagedFrame() {
     AVFrame* s = v_.staged.get();
     av_frame_unref(s);
-    s->buf[0] = av_buffer_pool_get(v_.pool);
+    s->buf[0] = av_buffer_pool_get(v_.pool.get());
     if (!s->buf[0]) Throw(QStringLiteral("Out of memory while encoding \"%1\"").arg(in_));
     s->format = v_.graphFmt;
     s->width = v_.graphW;
