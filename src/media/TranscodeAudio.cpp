@@ -160,20 +160,7 @@ void Transcoder::buildAudioGraph(const AVFrame* f) {
 }
 
 void Transcoder::audioPacket(AVPacket* pkt) {
-  int ret = avcodec_send_packet(a_.dec.get(), pkt);
-  if (ret < 0 && ret != AVERROR_EOF) {
-    decodeError(a_.errorsInRow, ret);
-    return;
-  }
-  AVFrame* f = a_.decoded.get();
-  while (true) {
-    ret = avcodec_receive_frame(a_.dec.get(), f);
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-    if (ret < 0) {
-      decodeError(a_.errorsInRow, ret);
-      break;
-    }
-    a_.errorsInRow = 0;
+  decodePacket(a_.dec.get(), pkt, a_.decoded.get(), a_.errorsInRow, [this](AVFrame* f) {
     if (!a_.graph) buildAudioGraph(f);
     int64_t pts = f->best_effort_timestamp;
     if (pts != AV_NOPTS_VALUE)
@@ -181,23 +168,18 @@ void Transcoder::audioPacket(AVPacket* pkt) {
           av_rescale_q(pts - offsetIn(a_.ist->time_base), a_.ist->time_base, AVRational{1, f->sample_rate});
     else
       f->pts = AV_NOPTS_VALUE;
-    ret = av_buffersrc_add_frame_flags(a_.src, f, 0);
+    int ret = av_buffersrc_add_frame_flags(a_.src, f, 0);
     if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);
     drainAudio();
-  }
+  });
 }
 
 void Transcoder::drainAudio() {
-  AVFrame* f = a_.filtered.get();
   const AVRational sinkTb = av_buffersink_get_time_base(a_.sink);
-  while (true) {
-    int ret = av_buffersink_get_frame(a_.sink, f);
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-    if (ret < 0) Throw(QStringLiteral("Audio filtering failed for"), out_, ret);
+  drainFilter(a_.sink, a_.filtered.get(), QStringLiteral("Audio filtering failed for"), [&](AVFrame* f) {
     if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, a_.enc->time_base);
     encode(a_.enc.get(), a_.ost, f);
-    av_frame_unref(f);
-  }
+  });
 }
 
 }  // namespace media::transcode

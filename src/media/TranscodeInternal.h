@@ -14,6 +14,10 @@
 #include "media/ScalerImage.h"
 #include "media/Transcoder.h"
 
+extern "C" {
+#include <libavfilter/buffersink.h>
+}
+
 #include <QImage>
 #include <QString>
 
@@ -206,6 +210,41 @@ class Transcoder {
   void drainVideo();
 
   // ---- running the stages (Transcoder.cpp) ----
+  // Sends pkt (null: the end of the stream) to the decoder dec and hands each frame it gives back
+  // to onFrame in f, until the decoder wants the next packet or has ended; f is empty again after
+  // each. A packet or frame the decoder fails on is skipped, up to kMaxDecodeErrorsInRow in a row.
+  template <class OnFrame>
+  void decodePacket(AVCodecContext* dec, AVPacket* pkt, AVFrame* f, int& errorsInRow, OnFrame&& onFrame) {
+    int ret = avcodec_send_packet(dec, pkt);
+    if (ret < 0 && ret != AVERROR_EOF) {
+      decodeError(errorsInRow, ret);
+      return;
+    }
+    while (true) {
+      ret = avcodec_receive_frame(dec, f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) {
+        decodeError(errorsInRow, ret);
+        break;
+      }
+      errorsInRow = 0;
+      onFrame(f);
+      av_frame_unref(f);
+    }
+  }
+  // Hands each frame the graph's sink holds to onFrame in f (times in the sink's time base), until
+  // the graph wants more input or has ended; f is empty again after each. A failing graph throws
+  // "<failure> \"<output>\": <reason>".
+  template <class OnFrame>
+  void drainFilter(AVFilterContext* sink, AVFrame* f, const QString& failure, OnFrame&& onFrame) {
+    while (true) {
+      int ret = av_buffersink_get_frame(sink, f);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+      if (ret < 0) Throw(failure, out_, ret);
+      onFrame(f);
+      av_frame_unref(f);
+    }
+  }
   void linkChain(AVFilterGraph* g, AVFilterContext* src, AVFilterContext* sink, const std::string& chain,
                  const QString& what);
   void writeHeader();

@@ -191,23 +191,7 @@ void Transcoder::openVideoEncoder(const AVFrame* first) {
 }
 
 void Transcoder::videoPacket(AVPacket* pkt) {
-  int ret = avcodec_send_packet(v_.dec.get(), pkt);
-  if (ret < 0 && ret != AVERROR_EOF) {
-    decodeError(v_.errorsInRow, ret);
-    return;
-  }
-  AVFrame* f = v_.decoded.get();
-  while (true) {
-    ret = avcodec_receive_frame(v_.dec.get(), f);
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-    if (ret < 0) {
-      decodeError(v_.errorsInRow, ret);
-      break;
-    }
-    v_.errorsInRow = 0;
-    videoFrame(f);
-    av_frame_unref(f);
-  }
+  decodePacket(v_.dec.get(), pkt, v_.decoded.get(), v_.errorsInRow, [this](AVFrame* f) { videoFrame(f); });
 }
 
 AVFrame* Transcoder::stagedFrame() {
@@ -295,26 +279,18 @@ void Transcoder::videoFrame(AVFrame* f) {
 }
 
 void Transcoder::drainVideo() {
-  AVFrame* f = v_.filtered.get();
   const AVRational sinkTb = av_buffersink_get_time_base(v_.sink);
-  while (true) {
-    int ret = av_buffersink_get_frame(v_.sink, f);
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-    if (ret < 0) Throw(QStringLiteral("Video filtering failed for"), out_, ret);
+  drainFilter(v_.sink, v_.filtered.get(), QStringLiteral("Video filtering failed for"), [&](AVFrame* f) {
     if (!v_.ready) openVideoEncoder(f);
     if (f->pts != AV_NOPTS_VALUE) {
       f->pts = av_rescale_q(f->pts, sinkTb, v_.enc->time_base);
       // Two frames on one tick of the output rate: the later one is dropped.
-      if (v_.lastEncPts != AV_NOPTS_VALUE && f->pts <= v_.lastEncPts) {
-        av_frame_unref(f);
-        continue;
-      }
+      if (v_.lastEncPts != AV_NOPTS_VALUE && f->pts <= v_.lastEncPts) return;
       v_.lastEncPts = f->pts;
     }
     f->pict_type = AV_PICTURE_TYPE_NONE;
     encode(v_.enc.get(), v_.ost, f);
-    av_frame_unref(f);
-  }
+  });
 }
 
 }  // namespace media::transcode
