@@ -1,5 +1,7 @@
 #include "batch/EncoderController.h"
 
+#include "media/FFEncoder.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 

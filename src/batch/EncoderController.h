@@ -5,7 +5,8 @@
 // main thread; the controller re-emits them as the signals of TRunEngine.
 
 #include "batch/RunEngine.h"
-#include "media/FFEncoder.h"
+
+class TFFEncoder;  // media/FFEncoder.h: only the controller's source includes the threaded engine
 
 class EncoderController final : public TRunEngine {
   Q_OBJECT
