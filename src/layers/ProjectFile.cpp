@@ -687,6 +687,27 @@ QJsonDocument ProjectToJson(const TLayerList& list, const QJsonObject& effects, 
   return QJsonDocument(root);
 }
 
+QJsonDocument DesignJson(const TLayerList& list, const QJsonObject& effects, const QJsonObject& output) {
+  static const char* const kPainted[] = {"DrawRect",  "BlockWidth", "BlockHeight", "LineHeight",
+                                         "DrawWidth", "DrawHeight", "KeyTime",     "SelKey"};
+  // What EvaluateKeys sets from the keys, and the turn a shape's painting then applies to them.
+  static const char* const kKeyed[] = {"PosX",     "PosY",      "Opacity", "Rotation",       "RotateAngle",
+                                       "WidthPct", "HeightPct", "Points",  "AppliedRotation"};
+  QJsonObject root = ProjectToJson(list, effects, output, QString()).object();
+  QJsonArray layers = root.value(QLatin1String("layers")).toArray();
+  for (qsizetype i = 0; i < layers.size(); ++i) {
+    QJsonObject layer = layers[i].toObject();
+    QJsonObject state = layer.value(QLatin1String("state")).toObject();
+    for (const char* key : kPainted) state.remove(QLatin1String(key));
+    if (!layer.value(QLatin1String("keys")).toArray().isEmpty())
+      for (const char* key : kKeyed) state.remove(QLatin1String(key));
+    layer[QLatin1String("state")] = state;
+    layers[i] = layer;
+  }
+  root[QLatin1String("layers")] = layers;
+  return QJsonDocument(root);
+}
+
 QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir) {
   return ProjectToJson(project.Layers, project.effects, project.output, projectDir);
 }

@@ -31,6 +31,15 @@ QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir);
 QJsonDocument ProjectToJson(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output,
                             const QString& projectDir);
 
+// The design as ProjectToJson writes it, less what painting and the editors write into a layer's
+// state as they go: the drawn extent (DrawRect, BlockWidth, BlockHeight, LineHeight, DrawWidth,
+// DrawHeight), the editors' key cursor (KeyTime, SelKey) and, in a layer with keys, the values
+// the keys give at the time last painted (with a shape's applied turn). Two designs that differ
+// only there are the same design: showing or previewing one does not change it. (A shape without
+// keys whose new turn was never painted turns its points in place at the first paint, which
+// does show here.)
+QJsonDocument DesignJson(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output);
+
 // Reads a design from JSON into out. On failure returns false with a message in *error and
 // leaves out untouched. Unknown keys are ignored and values outside their ranges clamped, each
 // with a text in *warnings that begins with its JSON path ("$.layers[0].state.Opacity: ...").

@@ -15,6 +15,7 @@
 #include "app/session/AppSession.h"
 #include "effects/Effects.h"
 #include "layers/ProjectFile.h"
+#include "layers/TextLayer.h"
 #include "support/TestMedia.h"
 #include "support/TestSupport.h"
 
@@ -247,6 +248,39 @@ TEST_F(Session, AProjectLoadsAsOneObjectOrNotAtAll) {
   EXPECT_TRUE(t.Effects().AllZero());
   EXPECT_EQ(t.Choices(), DefaultOutputChoices());
   EXPECT_FALSE(t.HasChanges());
+}
+
+// The editors' undo history lives with the layers it points at: opening a project, or a new one,
+// drops it (its steps held the old layers), and a failed open keeps it. The design's fingerprint
+// follows real changes only.
+TEST_F(Session, OpeningADesignDropsTheEditorsHistory) {
+  AppSession s;
+  TLayerEdits& edits = s.LayerEdits();
+  const QByteArray empty = s.DesignFingerprint();
+  edits.Insert(0, std::make_unique<TTextLayer>(QStringList{"Undo me"}), "Add Text", {});
+  edits.Remove(0, "Delete", {});
+  edits.Insert(0, std::make_unique<TTextLayer>(QStringList{"Keep me"}), "Add Text", {});
+  ASSERT_EQ(edits.Stack()->count(), 3);
+  EXPECT_NE(s.DesignFingerprint(), empty);
+  s.EditorState().SelLayer = 0;
+
+  QString error;
+  EXPECT_FALSE(s.LoadProject(dir->file("nothing here.swp"), &error));
+  EXPECT_EQ(edits.Stack()->count(), 3) << "a failed open keeps the history";
+  ASSERT_TRUE(s.LoadProject(WriteFile(dir->file("history.swp"), kShapeProject), &error))
+      << error.toStdString();
+  EXPECT_EQ(edits.Stack()->count(), 0);
+  EXPECT_EQ(s.EditorState().SelLayer, -1);
+  EXPECT_EQ(s.Layers().Count(), 1);
+  // Undo has nothing left that could touch the new layers.
+  edits.Undo();
+  EXPECT_EQ(s.Layers().Count(), 1);
+
+  edits.Insert(0, std::make_unique<TTextLayer>(QStringList{"More"}), "Add Text", {});
+  s.NewProject();
+  EXPECT_EQ(edits.Stack()->count(), 0);
+  EXPECT_EQ(s.Layers().Count(), 0);
+  EXPECT_EQ(s.DesignFingerprint(), empty);
 }
 
 TEST_F(Session, ChangesAndTheLayerFlag) {

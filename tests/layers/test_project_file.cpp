@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -116,6 +119,73 @@ TEST(ProjectFile, SavedDesignReloadsIdentically) {
   EXPECT_TRUE(picture->State == p0->State);
   EXPECT_TRUE(shape->State == s0->State);
   for (size_t i = 0; i < shape->Keys.size(); ++i) EXPECT_TRUE(*shape->Keys[i] == *s0->Keys[i]) << i;
+}
+
+// Painting writes the drawn extent and, for a layer with keys, the values at the painted time into
+// the layer's state; the design compared for unsaved changes leaves those out, and nothing else.
+TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
+  static int argc = 1;
+  static char name[] = "test_project_file";
+  static char* argv[] = {name, nullptr};
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // text needs fonts
+  const auto make = [] {
+    TProject p;
+    auto shape = std::make_unique<TSignLayer>(kShapePolyline);
+    shape->State.Points = {MakeFixedPoint(3, 4), MakeFixedPoint(60, 40)};
+    shape->State.LineWidth = 3;
+    shape->State.Rotation = 30;
+    shape->State.KeyTime = 0;
+    shape->AddKey();
+    shape->State.Points = {MakeFixedPoint(20, 10), MakeFixedPoint(90, 50)};
+    shape->State.KeyTime = 2 * kSec;
+    shape->AddKey();
+    p.Layers.InsertFront(std::move(shape));
+    auto picture = std::make_unique<TImageLayer>(DefaultPicture(), QString(), DefaultPictureMask());
+    picture->State.PosX = 30;
+    picture->State.WidthPct = 40;
+    p.Layers.InsertFront(std::move(picture));
+    auto text = std::make_unique<TTextLayer>(QStringList{"Mark"});
+    text->State.PosX = 10;
+    text->State.KeyTime = 0;
+    text->AddKey();
+    text->State.PosX = 80;
+    text->State.Opacity = 90;
+    text->State.KeyTime = 2 * kSec;
+    text->AddKey();
+    p.Layers.InsertFront(std::move(text));
+    p.effects = QJsonObject{{"EffBlur", 2}};
+    return p;
+  };
+  TProject project = make();
+  const QByteArray saved = ProjectToJson(project, {}).toJson();
+  const QByteArray design = DesignJson(project.Layers, project.effects, project.output).toJson();
+  QImage frame(97, 61, QImage::Format_RGB32);  // an odd size
+  frame.fill(Qt::darkGray);
+  for (int i = project.Layers.Count() - 1; i >= 0; --i)
+    project.Layers.At(i)->Paint(frame, PaintMode::Preview, kSec);
+  ASSERT_NE(ProjectToJson(project, {}).toJson(), saved) << "painting writes into the states";
+  EXPECT_EQ(DesignJson(project.Layers, project.effects, project.output).toJson(), design);
+
+  // A real change shows, also in a layer with keys.
+  using Change = std::function<void(TProject&)>;
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"picture moved", [](TProject& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.PosX = 31; }},
+      {"picture sized", [](TProject& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.WidthPct = 41; }},
+      {"key moved", [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Keys[1]->PosX = 70; }},
+      {"keyed text coloured",
+       [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->State.TextColor = 0x123456; }},
+      {"text typed", [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Lines = {"Marked"}; }},
+      {"shape widened", [](TProject& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->State.LineWidth = 4; }},
+      {"key point moved",
+       [](TProject& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->Keys[0]->Points[0].X += 65536; }},
+      {"layer hidden", [](TProject& p) { p.Layers.At(2)->Visible = 0; }},
+      {"effect", [](TProject& p) { p.effects["EffBlur"] = 3; }},
+  };
+  for (const auto& [what, change] : changes) {
+    TProject changed = make();
+    change(changed);
+    EXPECT_NE(DesignJson(changed.Layers, changed.effects, changed.output).toJson(), design) << what;
+  }
 }
 
 TEST(ProjectFile, MovedProjectFolderStillFindsItsPicture) {

@@ -80,6 +80,8 @@ void AppSession::ListView::Beep() {
 
 void AppSession::NewProject() {
   playerController_.StopAndWait();
+  layerEdits_.Clear();
+  editorState_.SelLayer = -1;
   layers_.DisposeAll();
   ResetEffects();
   choices_ = DefaultOutputChoices();
@@ -106,6 +108,8 @@ bool AppSession::LoadProject(const QString& path, QString* error, QStringList* w
 
   // Nothing may paint the old layers while they go.
   playerController_.StopAndWait();
+  layerEdits_.Clear();
+  editorState_.SelLayer = -1;
   layers_ = std::move(project.Layers);
   effects.MakeCurrent();
   choices_ = choices;
@@ -115,6 +119,10 @@ bool AppSession::LoadProject(const QString& path, QString* error, QStringList* w
 
 bool AppSession::SaveProject(const QString& path, QString* error) const {
   return ::SaveProject(layers_, Effects().ToJson(), ChoicesToJson(choices_), path, error);
+}
+
+QByteArray AppSession::DesignFingerprint() const {
+  return DesignJson(layers_, Effects().ToJson(), ChoicesToJson(choices_)).toJson(QJsonDocument::Compact);
 }
 
 // ---- run --------------------------------------------------------------------------------------

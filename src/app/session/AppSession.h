@@ -19,6 +19,8 @@
 #include "batch/BatchRun.h"
 #include "batch/EncoderController.h"
 #include "batch/RunSource.h"
+#include "editors/EditorState.h"
+#include "editors/LayerEdits.h"
 #include "effects/EffectSettings.h"
 #include "filelist/FileList.h"
 #include "layers/LayerList.h"
@@ -51,6 +53,11 @@ class AppSession : public TRunSource {
   // editor stops the player with Player().StopAndWait() before it opens).
   TLayerList& Layers() { return layers_; }
   const TLayerList& Layers() const { return layers_; }
+  // What the three editors share (scale, selected layer, the closing flag) and the one way they
+  // change the layer list, with its undo history. Opening a project or starting a new one clears
+  // the history (its steps point at the layers that go).
+  TEditorState& EditorState() { return editorState_; }
+  TLayerEdits& LayerEdits() { return layerEdits_; }
   const TOutputChoices& Choices() const { return choices_; }
   // The output window edits the choices in place.
   TOutputChoices& Choices() { return choices_; }
@@ -73,15 +80,19 @@ class AppSession : public TRunSource {
   void SetRunView(TBatchView* view) { run_.SetView(view); }
 
   // ---- The design -----------------------------------------------------------------------------
-  // A new design: no layers, every effect 0, the output window's choices as created.
+  // A new design: no layers, every effect 0, the output window's choices as created, no undo
+  // history.
   void NewProject();
   // Reads a project file: layers, effect settings and output choices (missing output keys take
   // the window's defaults). All or nothing: on failure the message is in *error and nothing has
-  // changed. Missing pictures (their layers keep the default picture), unknown keys and values
-  // that had to be clamped are reported in *warnings.
+  // changed. On success the editors' undo history is dropped. Missing pictures (their layers keep the default
+  // picture), unknown keys and values that had to be clamped are reported in *warnings.
   bool LoadProject(const QString& path, QString* error, QStringList* warnings = nullptr);
   // Writes the design (layers, effect settings, output choices) atomically.
   bool SaveProject(const QString& path, QString* error) const;
+  // The design as compact JSON without what painting writes into the layers (DesignJson): equal
+  // for two moments exactly when saving would keep the same design. The unsaved mark compares it.
+  QByteArray DesignFingerprint() const;
 
   // ---- A run ----------------------------------------------------------------------------------
   // False when a run would change nothing but the format: no layer and every effect 0. The main
@@ -133,10 +144,13 @@ class AppSession : public TRunSource {
   QStringList inputs() const;
 
   // Destroyed in reverse order: the run, the encoder's adapter (stops and detaches the encoder),
-  // the player's adapter (likewise), the engines, the file list, the layers.
+  // the player's adapter (likewise), the engines, the file list, the undo history, the layers.
   TFFDecoder decoder_;
   ListView listView_;
   TLayerList layers_;
+  // Holds layers a step took out of the list; goes before the list (the steps dispose them).
+  TLayerEdits layerEdits_{layers_};
+  TEditorState editorState_;
   TFileList files_;
   TOutputChoices choices_;
   TFFEncoder encoder_;

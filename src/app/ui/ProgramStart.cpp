@@ -14,9 +14,11 @@
 
 #include "app/session/AppSession.h"
 #include "app/shell/SingleInstance.h"
+#include "app/ui/EditorWindows.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/TMainForm.h"
 #include "app/ui/widgets/Skin.h"
+#include "effects/Effects.h"
 #include "media/LibraryCheck.h"
 #include "prefs/ui/TLOGO_FLASH.h"
 
@@ -66,6 +68,7 @@ ProgramStart::~ProgramStart() {
   // The window goes before the session it shows.
   form_.reset();
   session_.reset();
+  if (effectsStarted_) EffectsShutdown();
 }
 
 ProgramStart::Outcome ProgramStart::Start() {
@@ -87,9 +90,16 @@ ProgramStart::Outcome ProgramStart::Start() {
     return Outcome::LibrariesMissing;
   }
 
+  // The effects' film texture clip; without it the old film shows scratches and colour loss only.
+  QString textureError;
+  if (!EffectsStartup(&textureError)) std::fprintf(stderr, "stampwise: %s\n", qPrintable(textureError));
+  effectsStarted_ = true;
+
   session_ = std::make_unique<AppSession>();
   form_ = std::make_unique<TMainForm>(*session_, options_.Updates);
-  new RunWindows(*form_, *session_);  // the preview panel and the output window, the form's children
+  // The form's children: the editors and the effect dialog, the preview panel and the output window.
+  new EditorWindows(*form_, *session_);
+  new RunWindows(*form_, *session_);
   QObject::connect(instance_.get(), &SingleInstance::activated, form_.get(),
                    &TMainForm::ActivateFromAnotherStart);
 

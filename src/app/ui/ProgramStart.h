@@ -55,6 +55,7 @@ class ProgramStart {
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<AppSession> session_;
   std::unique_ptr<TMainForm> form_;
+  bool effectsStarted_ = false;  // the film texture clip was opened (or tried)
 };
 
 // Runs the program; returns the exit code. A later start hands its names to the running program

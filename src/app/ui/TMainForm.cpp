@@ -16,9 +16,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <utility>
 
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
@@ -484,6 +485,16 @@ void TMainForm::OpenPaths(const QStringList& paths) {
 }
 
 void TMainForm::ActivateFromAnotherStart(const QStringList& paths) {
+  // An editor or the effect dialog is open over the list and the layers: it comes to the front,
+  // and the names wait until it closes.
+  if (hostedOpen_) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->raise();
+      modal->activateWindow();
+    }
+    heldPaths_ << paths;
+    return;
+  }
   const bool inTray = TrayIcon1->isVisible();
   if (inTray || isMinimized() || !isVisible())
     RestoreFromTray();
@@ -521,13 +532,28 @@ void TMainForm::wheelEvent(QWheelEvent* e) {
 
 // ---- Other windows ----------------------------------------------------------------------------
 
-void TMainForm::openEditor(HostedWindow window) {
-  if (!presenter_.EditorsOpen() || !openers_.count(window)) return;
+void TMainForm::openHosted(HostedWindow window, bool hideMain) {
+  // Each opens over the selected entry: nothing without one.
+  if (hostedOpen_ || !openers_.count(window) || !session_.Files().SelectedItem()) return;
+  // The window paints the layers and the effects with the session's decoder: no frame may be
+  // painted by the player meanwhile.
   session_.Player().StopAndWait();
-  hide();
+  hostedOpen_ = true;
+  if (hideMain) hide();
   openers_[window]();
-  show();
+  if (hideMain) show();
+  hostedOpen_ = false;
   RefreshModified();
+  // Names a later start handed over while the window was open.
+  if (!heldPaths_.isEmpty()) {
+    const QStringList paths = std::exchange(heldPaths_, {});
+    QTimer::singleShot(0, this, [this, paths] { OpenPaths(paths); });
+  }
+}
+
+void TMainForm::openEditor(HostedWindow window) {
+  if (!presenter_.EditorsOpen()) return;
+  openHosted(window, true);
 }
 
 void TMainForm::ADD_TEXT_BUTTONClick() {
@@ -543,9 +569,7 @@ void TMainForm::ADD_SIGN_BUTTONClick() {
 }
 
 void TMainForm::EFFECT_BUTTONClick() {
-  if (!openers_.count(HostedWindow::Effects)) return;
-  openers_[HostedWindow::Effects]();
-  RefreshModified();
+  openHosted(HostedWindow::Effects, false);
 }
 
 void TMainForm::RUN_ButtonClick() {
@@ -659,14 +683,8 @@ void TMainForm::TrayIcon1DblClick() {
 // ---- Project ----------------------------------------------------------------------------------
 
 QByteArray TMainForm::designFingerprint() const {
-  // The design as it would be saved, written into a folder of its own.
-  static QTemporaryDir dir;
-  if (!dir.isValid()) return {};
-  const QString path = dir.filePath(QStringLiteral("design.stampwise"));
-  QString error;
-  if (!session_.SaveProject(path, &error)) return {};
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  // What painting (the preview, an editor's frame) writes into the layers is not a change.
+  return session_.DesignFingerprint();
 }
 
 void TMainForm::RefreshModified() {
@@ -789,6 +807,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   }
   closing_ = true;
   presenter_.SetClosing();
+  session_.EditorState().AppClosing = true;
   PaintBox1->SetClosing(true);
   TrayIcon1->hide();
   e->accept();

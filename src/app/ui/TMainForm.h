@@ -7,9 +7,10 @@
 //
 // Windows built elsewhere hang on it: the preview panel goes into the preview area
 // (SetPreviewPanel) and every other window is opened through SetWindowOpener; until a window is
-// there its buttons and menu items stay disabled. The update check is its own: the window owns
-// the UpdateWindows and wires Help > "Check Update", the Options window's Button_now and the
-// first show to its controller.
+// there its buttons and menu items stay disabled. The preview player is stopped (waiting) before
+// an editor or the effect dialog opens, and the main window hides while an editor is open. The update check
+// is its own: the window owns the UpdateWindows and wires Help > "Check Update", the Options window's
+// Button_now and the first show to its controller.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -84,7 +85,9 @@ class TMainForm : public QMainWindow, private TMainView {
   // Names from the command line, a later start or a drop: project files open, folders add their
   // videos, every other name is added as a file.
   void OpenPaths(const QStringList& paths);
-  // A later start: back from the tray or a minimised state, to the front, then OpenPaths.
+  // A later start: back from the tray or a minimised state, to the front, then OpenPaths. While an
+  // editor or the effect dialog is open, that window comes to the front instead and the names are
+  // opened once it closes.
   void ActivateFromAnotherStart(const QStringList& paths);
   bool OpenProject(const QString& path);
   bool SaveProject(const QString& path);
@@ -167,6 +170,9 @@ class TMainForm : public QMainWindow, private TMainView {
   void buildTray();
   void updateFeatures();
   void updateStatus();
+  // Stops the preview and shows a hosted window (modal); the main window hides meanwhile when
+  // hideMain is set. The unsaved mark is brought up to date afterwards.
+  void openHosted(HostedWindow window, bool hideMain);
   void openEditor(HostedWindow window);
   void showListMenu(int row, const QPoint& globalPos);
   bool confirmDiscard();
@@ -190,6 +196,8 @@ class TMainForm : public QMainWindow, private TMainView {
   std::function<bool()> closeGuard_;
   bool firstShowDone_ = false;
   bool closing_ = false;
-  bool mustClose_ = false;  // the close asks nothing more (the updater took over)
+  bool mustClose_ = false;   // the close asks nothing more (the updater took over)
+  bool hostedOpen_ = false;  // an editor or the effect dialog is open
+  QStringList heldPaths_;    // handed over by a later start while it was
   QByteArray savedDesign_;
 };

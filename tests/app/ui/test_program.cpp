@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,6 +17,8 @@
 #include "app/session/AppSession.h"
 #include "app/ui/ProgramStart.h"
 #include "app/ui/TMainForm.h"
+#include "app/ui/widgets/TGlyphButton.h"
+#include "effects/Effects.h"
 #include "filelist/FileListAdder.h"
 #include "prefs/UpdateFixture.h"
 #include "support/TestMedia.h"
@@ -125,6 +129,11 @@ TEST(Program, LaterStartHandsItsFilesToTheRunningWindow) {
   UiTestApp();
   TestDir root, media;
   ProgramPaths::SetOverrideRoot(root.path());
+  // The program folder's film texture clip, which the start opens for the old-film effect.
+  ASSERT_TRUE(QDir().mkpath(root.file("Data")));
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/Data/oldfilm.dat",
+                          root.file("Data/oldfilm.dat")));
+  EffectsShutdown();
   TestClipRecipe r;
   r.width = 96;
   r.height = 54;
@@ -153,7 +162,15 @@ TEST(Program, LaterStartHandsItsFilesToTheRunningWindow) {
     EXPECT_EQ(program.Session()->Files().Item(1).FullPath, media.file("one.mp4"));
     EXPECT_FALSE(form->isMinimized());
     EXPECT_TRUE(form->isVisible());
+
+    // Every window the start hangs on the main window opens from its button now.
+    for (TGlyphButton* b : {form->ADD_TEXT_BUTTON, form->ADD_IMAGE_BUTTON, form->ADD_SIGN_BUTTON,
+                            form->EFFECT_BUTTON, form->RUN_Button})
+      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(FilmTextureLoaded());
   }
+  // The program's end released the film texture clip.
+  EXPECT_FALSE(FilmTextureLoaded());
   ProgramPaths::SetOverrideRoot({});
 }
 

@@ -21,6 +21,7 @@
 #include "app/core/IniFile.h"
 #include "app/core/ProgramPaths.h"
 #include "app/session/AppSession.h"
+#include "app/ui/EditorWindows.h"
 #include "app/ui/ProgramStart.h"
 #include "app/ui/RunWindows.h"
 #include "app/ui/TMainForm.h"
@@ -108,8 +109,9 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
   {
     AppSession session;
     TMainForm form(session);
-    auto* windows = new RunWindows(form, session);  // as the program's start hangs them on
-    form.SetFirstShowAction([] {});                 // no update check
+    new EditorWindows(form, session);  // as the program's start hangs them on
+    auto* windows = new RunWindows(form, session);
+    form.SetFirstShowAction([] {});  // no update check
     form.show();
     ASSERT_TRUE(form.OpenProject(demo + "/demo.stampwise"));
     // A fixed place, so that the list shows the same name on every machine.
