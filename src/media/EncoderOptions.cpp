@@ -39,6 +39,13 @@ bool ParsePositiveInt(const std::string& v, int* out) {
   return true;
 }
 
+// One option of a preset. The value is moved in as a std::string: GCC 12 at -O3 takes the
+// assignment of a short literal to a map's string for an overlapping copy (a false -Wrestrict,
+// GCC bug 105329).
+void SetOption(OptionMap& options, const char* key, std::string value) {
+  options[key] = std::move(value);
+}
+
 // The presets of "-target": the settings a player of that disc expects.
 void ApplyTarget(const std::string& kind, bool pal, bool film, OutputSettings& s) {
   const char* rate = pal ? "25" : film ? "24000/1001" : "30000/1001";
@@ -49,16 +56,16 @@ void ApplyTarget(const std::string& kind, bool pal, bool film, OutputSettings& s
     s.format = "vcd";
     s.width = 352;
     s.height = pal ? 288 : 240;
-    s.videoOptions["g"] = pal ? "15" : "18";
-    s.videoOptions["b"] = "1150000";
-    s.videoOptions["maxrate"] = "1150000";
-    s.videoOptions["minrate"] = "1150000";
-    s.videoOptions["bufsize"] = "327680";
-    s.audioOptions["b"] = "224000";
+    SetOption(s.videoOptions, "g", pal ? "15" : "18");
+    SetOption(s.videoOptions, "b", "1150000");
+    SetOption(s.videoOptions, "maxrate", "1150000");
+    SetOption(s.videoOptions, "minrate", "1150000");
+    SetOption(s.videoOptions, "bufsize", "327680");
+    SetOption(s.audioOptions, "b", "224000");
     s.sampleRate = 44100;
     s.channels = 2;
-    s.formatOptions["packetsize"] = "2324";
-    s.formatOptions["muxrate"] = "1411200";
+    SetOption(s.formatOptions, "packetsize", "2324");
+    SetOption(s.formatOptions, "muxrate", "1411200");
     // The first packets must be late enough for the system clock reference of a VCD player.
     s.muxPreloadSeconds = (36000 + 3 * 1200) / 90000.0;
   } else {  // dvd
@@ -68,14 +75,14 @@ void ApplyTarget(const std::string& kind, bool pal, bool film, OutputSettings& s
     s.width = 720;
     s.height = pal ? 576 : 480;
     s.pixelFormat = "yuv420p";
-    s.videoOptions["g"] = pal ? "15" : "18";
-    s.videoOptions["b"] = "6000000";
-    s.videoOptions["maxrate"] = "9000000";
-    s.videoOptions["minrate"] = "0";
-    s.videoOptions["bufsize"] = "1835008";
-    s.formatOptions["packetsize"] = "2048";
-    s.formatOptions["muxrate"] = "10080000";
-    s.audioOptions["b"] = "448000";
+    SetOption(s.videoOptions, "g", pal ? "15" : "18");
+    SetOption(s.videoOptions, "b", "6000000");
+    SetOption(s.videoOptions, "maxrate", "9000000");
+    SetOption(s.videoOptions, "minrate", "0");
+    SetOption(s.videoOptions, "bufsize", "1835008");
+    SetOption(s.formatOptions, "packetsize", "2048");
+    SetOption(s.formatOptions, "muxrate", "10080000");
+    SetOption(s.audioOptions, "b", "448000");
     s.sampleRate = 48000;
   }
 }
