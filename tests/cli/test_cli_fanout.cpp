@@ -154,19 +154,20 @@ TEST_F(CliFanout, GnuParallelOverSshLoginsIntoASharedFolder) {
   const QString ssh = work.file("ssh");
   QFile script(ssh);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(QStringLiteral("#!/bin/bash\n"
-                              "# ssh HOST [--] COMMAND...: runs COMMAND here as the remote shell would.\n"
-                              "while [ $# -gt 0 ]; do case \"$1\" in -l|-p|-o|-i|-S) shift 2;; -*) shift;; "
-                              "*) break;; esac; done\n"
-                              "host=$1; shift\n"
-                              "[ \"${1:-}\" = \"--\" ] && shift\n"
-                              "echo \"$host\" >> '%1'\n"
-                              "# The login's environment as sshd makes it: parallel's remote wrapper runs the\n"
-                              "# command through $SHELL and runs nothing, yet exits 0, when it is unset.\n"
-                              "export SHELL=/bin/bash\n"
-                              "exec bash -c \"$*\"\n")
-                   .arg(log)
-                   .toUtf8());
+  script.write(
+      QStringLiteral("#!/bin/bash\n"
+                     "# ssh HOST [--] COMMAND...: runs COMMAND here as the remote shell would.\n"
+                     "while [ $# -gt 0 ]; do case \"$1\" in -l|-p|-o|-i|-S) shift 2;; -*) shift;; "
+                     "*) break;; esac; done\n"
+                     "host=$1; shift\n"
+                     "[ \"${1:-}\" = \"--\" ] && shift\n"
+                     "echo \"$host\" >> '%1'\n"
+                     "# The login's environment as sshd makes it: parallel's remote wrapper runs the\n"
+                     "# command through $SHELL and runs nothing, yet exits 0, when it is unset.\n"
+                     "export SHELL=/bin/bash\n"
+                     "exec bash -c \"$*\"\n")
+          .arg(log)
+          .toUtf8());
   script.close();
   ASSERT_TRUE(QFile::setPermissions(ssh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   QByteArray names;

@@ -181,7 +181,8 @@ TEST_F(EditorWindowsTest, TheButtonsComeAliveWithAnEntry) {
 
   AddAndWait({TheClips().odd});
   for (TGlyphButton* b : buttons) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-  for (const char* item : {"AddText1", "AddImage1", "AddShape1"}) EXPECT_TRUE(form->MenuAction(item)->isEnabled());
+  for (const char* item : {"AddText1", "AddImage1", "AddShape1"})
+    EXPECT_TRUE(form->MenuAction(item)->isEnabled());
 }
 
 // Add Text over the selected entry while the preview plays: the preview stops, the main window
@@ -216,20 +217,22 @@ TEST_F(EditorWindowsTest, AddTextStopsThePreviewAndItsLayerMarksTheDesign) {
 
   // The history is the session's: the next visit (from the Edit menu) undoes the addition, and
   // the mark goes.
-  const Inside again = Open([&] { form->MenuAction("AddText1")->trigger(); }, [&](QWidget*) {
-    EXPECT_TRUE(text->Controls()->UndoButton->isEnabled());
-    // As a user types it, to whatever has the focus: the typing goes first, then the layer.
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_NE(focus, nullptr);
-    QTest::keyClick(focus ? focus : text, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session->Layers().Count(), 1);
-    if (auto* typed = dynamic_cast<TTextLayer*>(session->Layers().At(0))) {
-      EXPECT_NE(typed->Lines, QStringList{QStringLiteral("Hello")});
-    }
-    focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : text, Qt::Key_Z, Qt::ControlModifier);
-    Click(text->CloseButton);
-  });
+  const Inside again = Open([&] { form->MenuAction("AddText1")->trigger(); },
+                            [&](QWidget*) {
+                              EXPECT_TRUE(text->Controls()->UndoButton->isEnabled());
+                              // As a user types it, to whatever has the focus: the typing goes first, then
+                              // the layer.
+                              QWidget* focus = QApplication::focusWidget();
+                              EXPECT_NE(focus, nullptr);
+                              QTest::keyClick(focus ? focus : text, Qt::Key_Z, Qt::ControlModifier);
+                              EXPECT_EQ(session->Layers().Count(), 1);
+                              if (auto* typed = dynamic_cast<TTextLayer*>(session->Layers().At(0))) {
+                                EXPECT_NE(typed->Lines, QStringList{QStringLiteral("Hello")});
+                              }
+                              focus = QApplication::focusWidget();
+                              QTest::keyClick(focus ? focus : text, Qt::Key_Z, Qt::ControlModifier);
+                              Click(text->CloseButton);
+                            });
   ASSERT_TRUE(again.opened);
   EXPECT_EQ(again.window, text);
   EXPECT_EQ(session->Layers().Count(), 0);
@@ -258,7 +261,8 @@ TEST_F(EditorWindowsTest, AddImageThroughTheLibrary) {
     AnswerNextModal(
         [&](QWidget* inner) {
           libraryOpened = inner == library;
-          EXPECT_TRUE(QTest::qWaitFor([&] { return !editors->Image().Library().ThumbnailsPending(); }, 30000));
+          EXPECT_TRUE(
+              QTest::qWaitFor([&] { return !editors->Image().Library().ThumbnailsPending(); }, 30000));
           QTest::mouseClick(library->paintbox1, Qt::LeftButton, {}, QPoint(LibraryCellX(0) + 33, 37));
           QTest::mouseClick(library->ok_BUTTON, Qt::LeftButton);
         },
@@ -287,9 +291,9 @@ TEST_F(EditorWindowsTest, AddShapeDrawsALineIntoTheSession) {
     FrameDisplay* d = shape->Controls()->Display;
     EXPECT_EQ(d->FrameSize(), QSize(203, 115));
     Click(shape->ADD_Sign_BUTTON);
-    for (const auto& [at, button] : {std::pair{QPointF(10, 100), Qt::LeftButton},
-                                     std::pair{QPointF(190, 12), Qt::LeftButton},
-                                     std::pair{QPointF(100, 60), Qt::RightButton}}) {
+    for (const auto& [at, button] :
+         {std::pair{QPointF(10, 100), Qt::LeftButton}, std::pair{QPointF(190, 12), Qt::LeftButton},
+          std::pair{QPointF(100, 60), Qt::RightButton}}) {
       const QPoint p = DisplayPoint(d, at);
       QTest::mouseMove(d, p);
       QTest::mouseClick(d, button, {}, p);
@@ -381,10 +385,12 @@ TEST_F(EditorWindowsTest, AClosedMainWindowOpensNoEditor) {
   EXPECT_TRUE(form->close());
   EXPECT_TRUE(session->EditorState().AppClosing);
   bool anything = false;
-  AnswerNextModal([&](QWidget* w) {
-    anything = true;
-    w->close();
-  }, 300);
+  AnswerNextModal(
+      [&](QWidget* w) {
+        anything = true;
+        w->close();
+      },
+      300);
   editors->Text().Open(TheClips().odd, 1000000);
   form->ADD_TEXT_BUTTONClick();
   QTest::qWait(350);
