@@ -2,6 +2,7 @@
 
 #include "editors/EditorMath.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -75,37 +76,48 @@ int LibraryCellAt(int x) {
 }
 
 QString LibraryFilterText() {
-  // Description and patterns of each pair; the pairs and their parts are joined by "|".
+  // Description and patterns of each pair; the pairs and their parts are joined by "|". The
+  // descriptions are shown in the file dialog, so they are translated; the patterns are not.
   static const char* const kPairs[][2] = {
-      {"All Pictures (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;"
-       "*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.iev)",
+      {QT_TRANSLATE_NOOP(
+           "LibraryFilter",
+           "All Pictures "
+           "(*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;"
+           "*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.iev)"),
        "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*."
        "dcx;"
        "*.crw;*.psd;*.iev"},
-      {"Portable Network Graphics (*.png)", "*.png"},
-      {"CompuServe Bitmap (*.gif)", "*.gif"},
-      {"JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)", "*.jpg;*.jpeg;*.jpe;*.jif"},
-      {"PaintBrush (*.pcx)", "*.pcx"},
-      {"Windows Bitmap (*.bmp;*.dib;*.rle)", "*.bmp;*.dib;*.rle"},
-      {"Windows Icon (*.ico)", "*.ico"},
-      {"Windows Cursor (*.cur)", "*.cur"},
-      {"TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)", "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"},
-      {"DICOM Bitmap (*.dcm;*.dic;*.dicom)", "*.dcm;*.dic;*.dicom"},
-      {"Windows Metafile (*.wmf)", "*.wmf"},
-      {"Enhanced Windows Metafile (*.emf)", "*.emf"},
-      {"Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
-      {"Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)", "*.pxm;*.ppm;*.pgm;*.pbm"},
-      {"Wireless Bitmap (*.wbmp)", "*.wbmp"},
-      {"JPEG2000 (*.jp2)", "*.jp2"},
-      {"JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)", "*.j2k;*.jpc;*.j2c"},
-      {"Multipage PCX (*.dcx)", "*.dcx"},
-      {"Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Portable Network Graphics (*.png)"), "*.png"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "CompuServe Bitmap (*.gif)"), "*.gif"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)"),
+       "*.jpg;*.jpeg;*.jpe;*.jif"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "PaintBrush (*.pcx)"), "*.pcx"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Windows Bitmap (*.bmp;*.dib;*.rle)"), "*.bmp;*.dib;*.rle"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Windows Icon (*.ico)"), "*.ico"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Windows Cursor (*.cur)"), "*.cur"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)"),
+       "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "DICOM Bitmap (*.dcm;*.dic;*.dicom)"), "*.dcm;*.dic;*.dicom"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Windows Metafile (*.wmf)"), "*.wmf"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Enhanced Windows Metafile (*.emf)"), "*.emf"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)"),
+       "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)"),
+       "*.pxm;*.ppm;*.pgm;*.pbm"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Wireless Bitmap (*.wbmp)"), "*.wbmp"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "JPEG2000 (*.jp2)"), "*.jp2"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)"), "*.j2k;*.jpc;*.j2c"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Multipage PCX (*.dcx)"), "*.dcx"},
+      {QT_TRANSLATE_NOOP(
+           "LibraryFilter",
+           "Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)"),
        "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"},
-      {"Photoshop PSD (*.psd)", "*.psd"},
-      {"Vectorial objects (*.iev)", "*.iev"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Photoshop PSD (*.psd)"), "*.psd"},
+      {QT_TRANSLATE_NOOP("LibraryFilter", "Vectorial objects (*.iev)"), "*.iev"},
   };
   QStringList parts;
-  for (const auto& pair : kPairs) parts << QLatin1String(pair[0]) << QLatin1String(pair[1]);
+  for (const auto& pair : kPairs)
+    parts << QCoreApplication::translate("LibraryFilter", pair[0]) << QLatin1String(pair[1]);
   return parts.join(QLatin1Char('|'));
 }
 
