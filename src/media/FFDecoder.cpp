@@ -116,6 +116,18 @@ struct TFFDecoder::Impl {
     return true;
   }
 
+  // Whether the packet's picture comes more than a few frames before the target of the last Seek
+  // (false without one). The last few before the target are decoded all the same, so that a target
+  // past the last frame still finds the last frame.
+  bool FarBeforeSeekTarget(const AVPacket* p) const {
+    if (seekTargetUs < 0 || p->pts == AV_NOPTS_VALUE) return false;
+    const AVStream* st = fmt->streams[activeIndex];
+    constexpr int kDecodeAllFrames = 4;
+    return av_rescale_q(p->pts, st->time_base, kMicros) - StartUs() +
+               kDecodeAllFrames * FrameDurationUs(st) <=
+           seekTargetUs;
+  }
+
   // One decoded frame of the active stream into `scratch`; false at the end or on a hard error.
   bool NextFrame() {
     for (;;) {
@@ -142,6 +154,9 @@ struct TFFDecoder::Impl {
         continue;
       }
       if (packet->stream_index == activeIndex) {
+        // On the way to a Seek's target, a picture well before the target that no other picture
+        // refers to would never be shown: the decoder leaves it out.
+        codec->skip_frame = FarBeforeSeekTarget(packet.get()) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         err = avcodec_send_packet(codec.get(), packet.get());
         // A corrupt packet is skipped; the decoder resynchronises on the next one.
         (void)err;

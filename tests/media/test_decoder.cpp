@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -233,6 +235,55 @@ TEST(Decoder, SeekLandsOnTheFrameAtOrJustBeforeTheTarget) {
   ASSERT_TRUE(dec.Seek(100000));
   EXPECT_TRUE(dec.Decode());
   EXPECT_EQ(dec.FrameTime(), 80000);
+}
+
+// A seek decodes forward from the key frame before the target and leaves out the pictures on the
+// way that nothing refers to: what it lands on must be the very picture the straight decode gives,
+// with B-frames (libx264's pyramid) and a long group of pictures, at an awkward size.
+TEST(Decoder, SeekGivesTheSamePictureAsDecodingStraightThrough) {
+  TestDir dir;
+  TestClipRecipe r;
+  r.width = 202;
+  r.height = 114;
+  r.seconds = 2.6;
+  r.withAudio = false;
+  r.videoCodec = "libx264";
+  r.extraOptions = "-g 50 -bf 3 -b:v 400k";
+  const QString clip = MakeClip(dir, "bframes.mp4", r);
+  ASSERT_FALSE(clip.isEmpty());
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile(clip)) << dec.LastError().toStdString();
+  std::map<int64_t, QImage> straight;
+  while (dec.Decode()) {
+    QImage img;
+    ASSERT_TRUE(dec.CopyToBitmap(img));
+    straight[dec.FrameTime()] = img.copy();
+  }
+  ASSERT_EQ(straight.size(), 65u);
+  const int64_t last = straight.rbegin()->first;
+  // Just after each key frame, deep into a group, onto its last frame, backwards, between frames,
+  // and past the end.
+  const int64_t targets[] = {1960000, 80000, 1160000, 2040000, 2480000, 600000, 1990000, 9000000, 40000};
+  for (int64_t target : targets) {
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(dec.Seek(target));
+    ASSERT_TRUE(dec.Decode());
+    auto it = straight.upper_bound(std::min(target, last));
+    ASSERT_NE(it, straight.begin());
+    --it;
+    EXPECT_EQ(dec.FrameTime(), it->first);
+    QImage img;
+    ASSERT_TRUE(dec.CopyToBitmap(img));
+    EXPECT_TRUE(img == it->second) << "the picture differs from the straight decode";
+    // The frames after it follow in order, whole.
+    ASSERT_TRUE(dec.Decode() || it->first == last);
+    if (it->first != last) {
+      auto next = std::next(it);
+      EXPECT_EQ(dec.FrameTime(), next->first);
+      ASSERT_TRUE(dec.CopyToBitmap(img));
+      EXPECT_TRUE(img == next->second);
+    }
+  }
 }
 
 namespace {
