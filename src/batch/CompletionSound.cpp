@@ -33,22 +33,22 @@ bool CompletionSound::Play(const QString& wavFile) {
   if (!sdlAudio_) sdlAudio_ = InitSdlAudio();
   if (!sdlAudio_) return false;
 
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};
   Uint8* pcm = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length)) return false;
-  spec.callback = nullptr;  // queued playback
-  spec.userdata = nullptr;
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
-  const int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  if (device == 0 || frameBytes <= 0 || spec.freq <= 0 || SDL_QueueAudio(device, pcm, length) != 0) {
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &wav, &pcm, &length)) return false;
+  wav.callback = nullptr;  // queued playback
+  wav.userdata = nullptr;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wav, nullptr, 0);
+  const int frameBytes = int(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+  if (device == 0 || frameBytes <= 0 || wav.freq <= 0 || SDL_QueueAudio(device, pcm, length) != 0) {
     if (device) SDL_CloseAudioDevice(device);
     SDL_FreeWAV(pcm);
     return false;
   }
   SDL_FreeWAV(pcm);
-  lastDurationUs_ = int64_t(length / Uint32(frameBytes)) * 1000000 / spec.freq;
+  lastDurationUs_ = int64_t(length / Uint32(frameBytes)) * 1000000 / wav.freq;
   device_ = device;
   ++plays_;
   SDL_PauseAudioDevice(device, 0);

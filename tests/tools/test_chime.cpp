@@ -105,14 +105,14 @@ TEST(CompletionSound, IsA16BitPcmWaveUnderASecond) {
 }
 
 TEST(CompletionSound, SdlReadsItAsThePlayerWould) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   const QByteArray path = QFile::encodeName(ProgramPaths::CompletionSoundPath());
-  ASSERT_NE(SDL_LoadWAV(path.constData(), &spec, &buffer, &length), nullptr) << SDL_GetError();
-  EXPECT_EQ(spec.freq, 44100);
-  EXPECT_EQ(spec.format, AUDIO_S16LSB);
-  EXPECT_EQ(spec.channels, 1);
+  ASSERT_NE(SDL_LoadWAV(path.constData(), &wav, &buffer, &length), nullptr) << SDL_GetError();
+  EXPECT_EQ(wav.freq, 44100);
+  EXPECT_EQ(wav.format, AUDIO_S16LSB);
+  EXPECT_EQ(wav.channels, 1);
   EXPECT_EQ(length, Uint32(2 * Chime::kSampleCount));
   SDL_FreeWAV(buffer);
 }
@@ -158,13 +158,13 @@ TEST(CompletionSound, WavWriterHeadersForOtherLayouts) {
     EXPECT_EQ(w.blockAlign, 2 * c.channels);
     EXPECT_EQ(w.byteRate, 2 * c.channels * c.rate);
     EXPECT_EQ(Samples(w.data), c.samples);
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length), nullptr) << SDL_GetError();
-    EXPECT_EQ(spec.freq, c.rate);
-    EXPECT_EQ(spec.channels, c.channels);
+    ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length), nullptr) << SDL_GetError();
+    EXPECT_EQ(wav.freq, c.rate);
+    EXPECT_EQ(wav.channels, c.channels);
     EXPECT_EQ(length, Uint32(2 * c.samples.size()));
     SDL_FreeWAV(buffer);
   }

@@ -147,13 +147,13 @@ void TMainForm::buildControls() {
   client->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(client);
 
-  auto button = [client](const char* name, const QRect& geometry, const GlyphArt::Spec& spec,
+  auto button = [client](const char* name, const QRect& geometry, const GlyphArt::Face& face,
                          const QString& hint) {
     auto* b = new TGlyphButton(client);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     b->SetAni(true);
-    GlyphArt::Dress(b, spec, hint);
+    GlyphArt::Dress(b, face, hint);
     return b;
   };
   using GlyphArt::Icon;

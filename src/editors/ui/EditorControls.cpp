@@ -202,7 +202,7 @@ TGlyphButton* EditorControls::LayOutWindow(QLayout* top) {
   auto* close = new TGlyphButton(window_);
   close->setObjectName(QStringLiteral("CloseButton"));
   close->setFixedSize(90, 28);
-  GlyphArt::Dress(close, GlyphArt::Spec{GlyphArt::Icon::Back, tr("Close"), GlyphArt::Kind::Bar});
+  GlyphArt::Dress(close, GlyphArt::Face{GlyphArt::Icon::Back, tr("Close"), GlyphArt::Kind::Bar});
   bottom->addWidget(close);
   main->addLayout(bottom);
   connect(close, &TGlyphButton::clicked, window_, &QWidget::close);

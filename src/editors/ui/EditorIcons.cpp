@@ -196,7 +196,7 @@ TGlyphButton* MakeEditorButton(EditorIconKind kind, const QString& hint, const Q
   // The program's button body for each of the four frames, with this icon in the frame's ink.
   b->SetArt([kind](QSize frame, qreal dpr) {
     QImage strip =
-        GlyphArt::Strip(GlyphArt::Spec{GlyphArt::Icon::None, {}, GlyphArt::Kind::Round}, frame, dpr);
+        GlyphArt::Strip(GlyphArt::Face{GlyphArt::Icon::None, {}, GlyphArt::Kind::Round}, frame, dpr);
     const QColor inks[kGlyphFrameCount] = {QColor(0xd6, 0xdc, 0xe5), QColor(0xff, 0xff, 0xff),
                                            QColor(0xe9, 0xed, 0xf2), QColor(0x62, 0x69, 0x74)};
     QPainter p(&strip);

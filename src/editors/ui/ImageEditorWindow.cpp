@@ -130,7 +130,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   GlyphButton10 = new TGlyphButton(side);
   GlyphButton10->setObjectName(QStringLiteral("GlyphButton10"));
   GlyphButton10->setFixedSize(88, 26);
-  GlyphArt::Dress(GlyphButton10, GlyphArt::Spec{GlyphArt::Icon::Folder, tr("Picture"), GlyphArt::Kind::Bar},
+  GlyphArt::Dress(GlyphButton10, GlyphArt::Face{GlyphArt::Icon::Folder, tr("Picture"), GlyphArt::Kind::Bar},
                   tr("Choose a picture in the watermark library"));
   connect(GlyphButton10, &TGlyphButton::clicked, p, &TImageEditorPresenter::GlyphButton10Click);
   Label8 = new QLabel(tr("Click the 'Add' button to start ->"), side);
@@ -140,7 +140,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   ADD_TEXT_BUTTON->setObjectName(QStringLiteral("ADD_TEXT_BUTTON"));
   ADD_TEXT_BUTTON->setFixedSize(72, 29);
   GlyphArt::Dress(ADD_TEXT_BUTTON,
-                  GlyphArt::Spec{GlyphArt::Icon::Image, tr("Add"), GlyphArt::Kind::Bar, true},
+                  GlyphArt::Face{GlyphArt::Icon::Image, tr("Add"), GlyphArt::Kind::Bar, true},
                   tr("Add a picture layer"));
   connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TImageEditorPresenter::ADD_TEXT_BUTTONClick);
   auto* chooserSide = new QVBoxLayout;

@@ -50,7 +50,7 @@ TGlyphButton* CommandButton(const QString& name, GlyphArt::Icon icon, const QStr
   auto* b = new TGlyphButton(parent);
   b->setObjectName(name);
   b->setGeometry(place);
-  GlyphArt::Dress(b, GlyphArt::Spec{icon, caption, GlyphArt::Kind::Bar}, hint);
+  GlyphArt::Dress(b, GlyphArt::Face{icon, caption, GlyphArt::Kind::Bar}, hint);
   return b;
 }
 
@@ -126,7 +126,7 @@ ImageLibraryWindow::ImageLibraryWindow(TImageLibraryPresenter& presenter, QWidge
     auto* b = new TGlyphButton(this);
     b->setObjectName(QLatin1String(kCategoryButtonNames[i]));
     b->setGeometry(kCategoryButtons[i][0], 3, kCategoryButtons[i][1], 28);
-    GlyphArt::Dress(b, GlyphArt::Spec{GlyphArt::Icon::None, CategoryCaption(i), GlyphArt::Kind::Bar},
+    GlyphArt::Dress(b, GlyphArt::Face{GlyphArt::Icon::None, CategoryCaption(i), GlyphArt::Kind::Bar},
                     tr("Show the pictures of \"%1\"").arg(CategoryCaption(i)));
     connect(b, &TGlyphButton::clicked, p, [p, i] { p->CategoryClick(i); });
     CategoryButtons[i] = b;

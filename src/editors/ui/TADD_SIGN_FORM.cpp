@@ -217,7 +217,7 @@ QWidget* TADD_SIGN_FORM::BuildShapeSide() {
   ADD_Sign_BUTTON->setObjectName(QStringLiteral("ADD_Sign_BUTTON"));
   ADD_Sign_BUTTON->setFixedSize(72, 29);
   GlyphArt::Dress(ADD_Sign_BUTTON,
-                  GlyphArt::Spec{GlyphArt::Icon::Shape, tr("Add"), GlyphArt::Kind::Bar, true},
+                  GlyphArt::Face{GlyphArt::Icon::Shape, tr("Add"), GlyphArt::Kind::Bar, true},
                   tr("Add a shape and draw it on the frame"));
   connect(ADD_Sign_BUTTON, &TGlyphButton::clicked, p, &ShapeEditorPresenter::ADD_Sign_BUTTONClick);
   auto* add = new QHBoxLayout;

@@ -92,7 +92,7 @@ QWidget* TextEditorWindow::BuildTextSide() {
   ADD_TEXT_BUTTON = new TGlyphButton(side);
   ADD_TEXT_BUTTON->setObjectName(QStringLiteral("ADD_TEXT_BUTTON"));
   ADD_TEXT_BUTTON->setFixedSize(72, 29);
-  GlyphArt::Dress(ADD_TEXT_BUTTON, GlyphArt::Spec{GlyphArt::Icon::Text, tr("Add"), GlyphArt::Kind::Bar, true},
+  GlyphArt::Dress(ADD_TEXT_BUTTON, GlyphArt::Face{GlyphArt::Icon::Text, tr("Add"), GlyphArt::Kind::Bar, true},
                   tr("Add a text layer"));
   connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TTextEditorPresenter::ADD_TEXT_BUTTONClick);
   Font_Button = MakeEditorButton(EditorIconKind::Font, tr("Font and style"), QStringLiteral("Font_Button"),

@@ -49,7 +49,7 @@ TGlyphButton* SymbolButton(const QString& symbol, const QString& name, QWidget* 
   auto* b = new TGlyphButton(parent);
   b->setObjectName(name);
   b->setFixedSize(30, 26);
-  GlyphArt::Dress(b, GlyphArt::Spec{GlyphArt::Icon::None, symbol, GlyphArt::Kind::Bar},
+  GlyphArt::Dress(b, GlyphArt::Face{GlyphArt::Icon::None, symbol, GlyphArt::Kind::Bar},
                   QObject::tr("Add Symbol"));
   b->setAccessibleName(QObject::tr("Add Symbol %1").arg(symbol));
   return b;
@@ -246,11 +246,11 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   ADD_TEXT_BUTTON = new TGlyphButton(this);
   ADD_TEXT_BUTTON->setObjectName(QStringLiteral("ADD_TEXT_BUTTON"));
   ADD_TEXT_BUTTON->setFixedSize(84, 28);
-  GlyphArt::Dress(ADD_TEXT_BUTTON, GlyphArt::Spec{GlyphArt::Icon::Ok, tr("OK"), GlyphArt::Kind::Bar, true});
+  GlyphArt::Dress(ADD_TEXT_BUTTON, GlyphArt::Face{GlyphArt::Icon::Ok, tr("OK"), GlyphArt::Kind::Bar, true});
   CancelButton = new TGlyphButton(this);
   CancelButton->setObjectName(QStringLiteral("CancelButton"));
   CancelButton->setFixedSize(84, 28);
-  GlyphArt::Dress(CancelButton, GlyphArt::Spec{GlyphArt::Icon::Cancel, tr("Cancel"), GlyphArt::Kind::Bar});
+  GlyphArt::Dress(CancelButton, GlyphArt::Face{GlyphArt::Icon::Cancel, tr("Cancel"), GlyphArt::Kind::Bar});
   connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TTextStylePresenter::ADD_TEXT_BUTTONClick);
   connect(CancelButton, &TGlyphButton::clicked, p, &TTextStylePresenter::CancelClick);
   auto* buttons = new QHBoxLayout;

@@ -69,7 +69,7 @@ TGlyphButton* BarButton(const QString& name, GlyphArt::Icon icon, const QString&
   auto* b = new TGlyphButton(parent);
   b->setObjectName(name);
   b->setFixedSize(96, 28);
-  GlyphArt::Dress(b, GlyphArt::Spec{icon, caption, GlyphArt::Kind::Bar, accented});
+  GlyphArt::Dress(b, GlyphArt::Face{icon, caption, GlyphArt::Kind::Bar, accented});
   return b;
 }
 
@@ -121,7 +121,7 @@ Teffect_form::Teffect_form(EffectDialogPresenter& presenter, QWidget* parent)
     auto* b = new TGlyphButton(this);
     b->setObjectName(QStringLiteral("GlyphButton%1").arg(tag));
     b->setFixedSize(68, 26);
-    GlyphArt::Dress(b, GlyphArt::Spec{GlyphArt::Icon::None, names[tag], GlyphArt::Kind::Bar},
+    GlyphArt::Dress(b, GlyphArt::Face{GlyphArt::Icon::None, names[tag], GlyphArt::Kind::Bar},
                     tr("Choose %1 for the strength slider").arg(names[tag]));
     b->setAccessibleName(names[tag]);
     connect(b, &TGlyphButton::clicked, p, [p, tag] { p->GlyphButtonClick(tag); });

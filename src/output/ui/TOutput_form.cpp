@@ -189,7 +189,7 @@ void TOutput_form::buildRun() {
   Label19->setGeometry(132, 466, 100, 20);
   remainingLabel->setBuddy(Label19);
 
-  const auto button = [this](const char* name, const QRect& geometry, const GlyphArt::Spec& art) {
+  const auto button = [this](const char* name, const QRect& geometry, const GlyphArt::Face& art) {
     auto* b = new TGlyphButton(this);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);

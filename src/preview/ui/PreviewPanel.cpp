@@ -27,7 +27,7 @@ constexpr int kVolumeY = 302;  // the volume knob's top
 constexpr int kBarHeight = 6;
 constexpr int kMenuDrop = 28;  // the snapshot menu opens this far below the arrow's top
 
-TGlyphButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry, const GlyphArt::Spec& art,
+TGlyphButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry, const GlyphArt::Face& art,
                          const QString& hint) {
   auto* b = new TGlyphButton(parent);
   b->setObjectName(QString::fromLatin1(name));

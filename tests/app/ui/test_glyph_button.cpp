@@ -137,9 +137,9 @@ TEST(GlyphButton, CaptionIsDrawnGreyAndWhiteUnderTheMouse) {
 
 TEST(GlyphButton, ArtIsDrawnForThePixelRatio) {
   UiTestApp();
-  const GlyphArt::Spec spec{GlyphArt::Icon::Run, QStringLiteral("Start"), GlyphArt::Kind::Tile, true};
+  const GlyphArt::Face face{GlyphArt::Icon::Run, QStringLiteral("Start"), GlyphArt::Kind::Tile, true};
   for (qreal dpr : {1.0, 2.0}) {
-    const QImage strip = GlyphArt::Strip(spec, QSize(90, 64), dpr);
+    const QImage strip = GlyphArt::Strip(face, QSize(90, 64), dpr);
     EXPECT_EQ(strip.width(), static_cast<int>(90 * dpr) * 4) << dpr;
     EXPECT_EQ(strip.height(), static_cast<int>(64 * dpr)) << dpr;
     EXPECT_EQ(strip.devicePixelRatio(), dpr);

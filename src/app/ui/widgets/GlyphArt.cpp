@@ -44,8 +44,8 @@ QFont CaptionFont(qreal pixelSize) {
   return f;
 }
 
-void PaintFrame(QPainter& p, const Spec& spec, const QRectF& r, GlyphFrame frame) {
-  const FrameLook look = LookOf(frame, spec.accented);
+void PaintFrame(QPainter& p, const Face& face, const QRectF& r, GlyphFrame frame) {
+  const FrameLook look = LookOf(frame, face.accented);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -56,7 +56,7 @@ void PaintFrame(QPainter& p, const Spec& spec, const QRectF& r, GlyphFrame frame
   p.setPen(QPen(look.edge, 1));
   p.setBrush(g);
   const qreal side = std::min(r.width(), r.height());
-  switch (spec.kind) {
+  switch (face.kind) {
     case Kind::Round:
       p.drawEllipse(
           QRectF(r.center().x() - side / 2 + 0.5, r.center().y() - side / 2 + 0.5, side - 1, side - 1));
@@ -71,45 +71,45 @@ void PaintFrame(QPainter& p, const Spec& spec, const QRectF& r, GlyphFrame frame
   // A thin light line along the top edge, except when pressed.
   if (frame == GlyphFrame::Normal || frame == GlyphFrame::Hover) {
     p.setPen(QPen(QColor(255, 255, 255, frame == GlyphFrame::Hover ? 40 : 24), 1));
-    if (spec.kind == Kind::Tile || spec.kind == Kind::Bar)
+    if (face.kind == Kind::Tile || face.kind == Kind::Bar)
       p.drawLine(QPointF(body.left() + 5, body.top() + 1.5), QPointF(body.right() - 5, body.top() + 1.5));
   }
   p.translate(0, look.offset);
   const QRectF in = body.adjusted(3, 3, -3, -3);
-  switch (spec.kind) {
+  switch (face.kind) {
     case Kind::Tile: {
-      const bool captioned = !spec.caption.isEmpty();
+      const bool captioned = !face.caption.isEmpty();
       const qreal capH = captioned ? std::max(11.0, in.height() * 0.24) : 0;
       const qreal iconSide = std::min(in.width(), in.height() - capH) * 0.78;
       const QRectF iconBox(in.center().x() - iconSide / 2, in.top() + (in.height() - capH - iconSide) / 2,
                            iconSide, iconSide);
-      PaintIcon(p, spec.icon, iconBox, look.ink);
+      PaintIcon(p, face.icon, iconBox, look.ink);
       if (captioned) {
         p.setFont(CaptionFont(std::min(12.0, capH * 0.85)));
-        p.setPen(spec.accented && frame != GlyphFrame::Disabled ? QColor(0xee, 0xf2, 0xf6) : look.ink);
+        p.setPen(face.accented && frame != GlyphFrame::Disabled ? QColor(0xee, 0xf2, 0xf6) : look.ink);
         p.drawText(QRectF(in.left(), in.bottom() - capH - 1, in.width(), capH), Qt::AlignCenter,
-                   spec.caption);
+                   face.caption);
       }
       break;
     }
     case Kind::Bar: {
-      const qreal iconSide = spec.icon == Icon::None ? 0 : in.height() * 0.8;
+      const qreal iconSide = face.icon == Icon::None ? 0 : in.height() * 0.8;
       QRectF iconBox(in.left() + 4, in.center().y() - iconSide / 2, iconSide, iconSide);
       p.setFont(CaptionFont(std::min(12.0, in.height() * 0.6)));
       const QFontMetricsF fm(p.font());
-      const qreal textW = fm.horizontalAdvance(spec.caption);
-      const qreal gap = iconSide > 0 && !spec.caption.isEmpty() ? 5 : 0;
+      const qreal textW = fm.horizontalAdvance(face.caption);
+      const qreal gap = iconSide > 0 && !face.caption.isEmpty() ? 5 : 0;
       const qreal total = iconSide + gap + textW;
       iconBox.moveLeft(in.center().x() - total / 2);
-      PaintIcon(p, spec.icon, iconBox, look.ink);
+      PaintIcon(p, face.icon, iconBox, look.ink);
       p.setPen(look.ink);
       p.drawText(QRectF(iconBox.right() + gap, in.top(), textW + 2, in.height()),
-                 Qt::AlignVCenter | Qt::AlignLeft, spec.caption);
+                 Qt::AlignVCenter | Qt::AlignLeft, face.caption);
       break;
     }
     case Kind::Round: {
       const qreal iconSide = side * 0.5;
-      PaintIcon(p, spec.icon,
+      PaintIcon(p, face.icon,
                 QRectF(r.center().x() - iconSide / 2, r.center().y() - iconSide / 2, iconSide, iconSide),
                 look.ink);
       break;
@@ -430,7 +430,7 @@ void PaintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color) {
   p.restore();
 }
 
-QImage Strip(const Spec& spec, QSize frame, qreal dpr) {
+QImage Strip(const Face& face, QSize frame, qreal dpr) {
   if (frame.isEmpty()) return {};
   const qreal ratio = dpr > 0 ? dpr : 1.0;
   QImage strip(static_cast<int>(std::ceil(frame.width() * ratio)) * kGlyphFrameCount,
@@ -440,17 +440,17 @@ QImage Strip(const Spec& spec, QSize frame, qreal dpr) {
   QPainter p(&strip);
   const qreal frameW = strip.width() / kGlyphFrameCount / ratio;
   for (int i = 0; i < kGlyphFrameCount; ++i)
-    PaintFrame(p, spec, QRectF(i * frameW, 0, frame.width(), frame.height()), static_cast<GlyphFrame>(i));
+    PaintFrame(p, face, QRectF(i * frameW, 0, frame.width(), frame.height()), static_cast<GlyphFrame>(i));
   return strip;
 }
 
-TGlyphButton::ArtFunction Art(const Spec& spec) {
-  return [spec](QSize frame, qreal dpr) { return Strip(spec, frame, dpr); };
+TGlyphButton::ArtFunction Art(const Face& face) {
+  return [face](QSize frame, qreal dpr) { return Strip(face, frame, dpr); };
 }
 
-void Dress(TGlyphButton* button, const Spec& spec, const QString& hint) {
-  button->SetArt(Art(spec));
-  if (!spec.caption.isEmpty()) button->setAccessibleName(spec.caption);
+void Dress(TGlyphButton* button, const Face& face, const QString& hint) {
+  button->SetArt(Art(face));
+  if (!face.caption.isEmpty()) button->setAccessibleName(face.caption);
   if (!hint.isEmpty()) button->SetHint(hint);
 }
 

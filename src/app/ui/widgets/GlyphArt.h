@@ -50,7 +50,7 @@ enum class Kind {
   Knob,   // a slider knob: a small rounded handle without icon
 };
 
-struct Spec {
+struct Face {
   Icon icon = Icon::None;
   QString caption;  // drawn into the picture; may be empty
   Kind kind = Kind::Tile;
@@ -61,12 +61,12 @@ struct Spec {
 void PaintIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color);
 
 // The four frames side by side, each `frame` logical pixels, at pixel ratio dpr.
-QImage Strip(const Spec& spec, QSize frame, qreal dpr);
+QImage Strip(const Face& face, QSize frame, qreal dpr);
 
 // Art for TGlyphButton::SetArt.
-TGlyphButton::ArtFunction Art(const Spec& spec);
+TGlyphButton::ArtFunction Art(const Face& face);
 
 // A button with this art, its caption as accessible name and `hint` as its hint.
-void Dress(TGlyphButton* button, const Spec& spec, const QString& hint = {});
+void Dress(TGlyphButton* button, const Face& face, const QString& hint = {});
 
 }  // namespace GlyphArt
