@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>TMainForm</name>
+    <name>MainWindow</name>
     <message numerus="yes">
         <source>%n video(s) in the list</source>
         <translation>

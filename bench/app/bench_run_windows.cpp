@@ -48,13 +48,13 @@
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "app/session/AppSession.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "filelist/FileListAdder.h"
 #include "media/FFEncoder.h"
 #include "output/OutputChoices.h"
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 #include "preview/PreviewMath.h"
 #include "preview/ui/PreviewPanel.h"
 #include "preview/ui/VideoDisplay.h"
@@ -121,7 +121,7 @@ struct Program {
   QTemporaryDir root;
   QString out;
   std::unique_ptr<AppSession> session;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<MainWindow> form;
   RunWindows* windows = nullptr;
 
   explicit Program(const QString& clip) {
@@ -132,7 +132,7 @@ struct Program {
     settings.SetOutputDIR(out);
     settings.SetSound(false);
     session = std::make_unique<AppSession>();
-    form = std::make_unique<TMainForm>(*session);
+    form = std::make_unique<MainWindow>(*session);
     windows = new RunWindows(*form, *session);
     form->MenuAction("AfterDone_0")->trigger();  // "No Actions": the run ends with its message
     form->SetFirstShowAction([] {});
@@ -172,7 +172,7 @@ void BM_PreviewThroughTheWindow(benchmark::State& state) {
     });
     panel->Play_ButtonClick();
     RunEventsUntil([&] { return ended; }, 60000);
-    const TFFPlayer::TStats st = player.Player().Stats();
+    const TFFPlayer::FrameCounts st = player.Player().Stats();
     const int64_t presented = panel->Display->FramesPresented();
     const int64_t painted = panel->Display->FramesPainted();
     player.StopAndWait();
@@ -263,12 +263,12 @@ BENCHMARK(BM_SliderReleaseToFrame)->Iterations(1)->Unit(benchmark::kMillisecond)
 // One run from Output Process: from the run button until the finished message. `plan` gets the
 // options the run was planned with.
 double WindowRunSeconds(Program& program, QString& plan) {
-  TOutput_form* output = program.windows->Output();
+  OutputWindow* output = program.windows->Output();
   program.form->RUN_ButtonClick();
   if (!output->isVisible()) return -1;
   output->ComboBox_format->setCurrentIndex(ofMP4);
   emit output->ComboBox_format->activated(ofMP4);
-  const std::vector<TBuiltOptions> planned = program.session->PlanOutputs();
+  const std::vector<BuiltOptions> planned = program.session->PlanOutputs();
   if (planned.size() == 1) plan = planned[0].Input.Options + QLatin1String(" | ") + planned[0].Output.Options;
   bool finished = false;
   QTimer answer;

@@ -58,7 +58,7 @@ bool RunAll(TFFEncoder& enc, QString* error) {
 }
 
 bool Encode(const QString& input, const QString& inputOptions, const QString& output, const QString& options,
-            std::function<void(TVideoHookInfo&)> hook = {}, QString* error = nullptr) {
+            std::function<void(VideoHookInfo&)> hook = {}, QString* error = nullptr) {
   TFFEncoder enc;
   const int t = enc.AddTask(input, {input, inputOptions});
   if (t < 0) {
@@ -70,7 +70,7 @@ bool Encode(const QString& input, const QString& inputOptions, const QString& ou
   out.Options = options;
   out.VideoInputHook = static_cast<bool>(hook);
   // Every round writes the same name again, as "ffmpeg -y" does.
-  out.Creation = TOutputCreation::Replace;
+  out.Creation = OutputCreation::Replace;
   if (enc.SetOutput(t, output, out) < 0) {
     if (error) *error = enc.LastError();
     return false;
@@ -97,7 +97,7 @@ const QString& Input() {
 
 // The project of benchmark (2): a shadowed text, a 300x120 logo, a second logo turning 0..360
 // degrees over the clip, with brightness, saturation and blur 2.
-std::unique_ptr<TLayerList> WatermarkProject() {
+std::unique_ptr<LayerList> WatermarkProject() {
   const QString logo = Work().filePath("logo.png");
   QImage img(300, 120, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
@@ -117,11 +117,11 @@ std::unique_ptr<TLayerList> WatermarkProject() {
   f.open(QIODevice::WriteOnly);
   f.write(json.toUtf8());
   f.close();
-  TProject project;
+  Project project;
   QString error;
   QStringList warnings;
   if (!LoadProject(path, project, &error, &warnings)) qFatal("bench project: %s", qPrintable(error));
-  return std::make_unique<TLayerList>(std::move(project.Layers));
+  return std::make_unique<LayerList>(std::move(project.Layers));
 }
 
 double Wall(const std::function<bool()>& run) {

@@ -62,9 +62,9 @@ int64_t g_durationUs = 0;
 
 // An editor over the clip with three text layers and one picture layer, activated.
 struct Rig {
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   TextEditor editor{state, edits, decoder, nullptr};
 
@@ -86,7 +86,7 @@ struct Rig {
       t->State.Shadow = 1;
       project.Layers.InsertFront(std::move(t));
     }
-    TTextEditorPresenter& p = editor.Presenter();
+    TextEditorPresenter& p = editor.Presenter();
     p.SetInput(g_clip, g_durationUs);
     p.FormActivate();
     if (state.Scale != TimeScale::Seconds) p.Min_BUTTONClick();
@@ -95,9 +95,9 @@ struct Rig {
 
 void BM_DragRedraw(benchmark::State& st) {
   Rig rig;
-  TTextEditorPresenter& p = rig.editor.Presenter();
+  TextEditorPresenter& p = rig.editor.Presenter();
   p.SelectRow(0);
-  const TDrawRect d = DrawRectOf(*rig.project.Layers.At(0));
+  const PixelRect d = DrawRectOf(*rig.project.Layers.At(0));
   QPointF at((d.Left + d.Right) / 2.0, (d.Top + d.Bottom) / 2.0);
   p.TEXT_DISPLAYMouseMove(at, false);
   p.TEXT_DISPLAYMouseDown(at);
@@ -114,7 +114,7 @@ BENCHMARK(BM_DragRedraw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_SeekSlider(benchmark::State& st) {
   Rig rig;
-  TTextEditorPresenter& p = rig.editor.Presenter();
+  TextEditorPresenter& p = rig.editor.Presenter();
   std::vector<double> ms;
   int knob = kSeekKnobRest;
   p.JD_ButtonMouseDown(QPoint(0, 0));
@@ -141,7 +141,7 @@ BENCHMARK(BM_SeekSlider)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_TimeLine500Keys(benchmark::State& st) {
   Rig rig;
-  TTextEditorPresenter& p = rig.editor.Presenter();
+  TextEditorPresenter& p = rig.editor.Presenter();
   p.SelectRow(0);
   TLayer* layer = rig.project.Layers.At(0);
   // 500 keys spread over the first 10 s, shuffled in time so that sorting has work to do.
@@ -165,9 +165,9 @@ BENCHMARK(BM_TimeLine500Keys)->Unit(benchmark::kMillisecond);
 // A shape editor over the clip with three text layers and three shapes (a filled ellipse, a
 // closed and filled polyline of twelve points, an arrow), activated.
 struct ShapeRig {
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   ShapeEditor editor{state, edits, decoder, nullptr};
 
@@ -275,9 +275,9 @@ BENCHMARK(BM_ShapePointDrag)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // a PNG with alpha), activated, the picture layer selected.
 struct ImageRig {
   QTemporaryDir dir;
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   std::unique_ptr<ImageEditor> editor;
 
@@ -304,7 +304,7 @@ struct ImageRig {
     }
     editor = std::make_unique<ImageEditor>(state, edits, decoder, nullptr,
                                            dir.filePath(QStringLiteral("Setup.ini")));
-    TImageEditorPresenter& p = editor->Presenter();
+    ImageEditorPresenter& p = editor->Presenter();
     p.SetInput(g_clip, g_durationUs);
     p.FormActivate();
     if (state.Scale != TimeScale::Seconds) p.Min_BUTTONClick();
@@ -316,8 +316,8 @@ struct ImageRig {
 
 void BM_PictureDragRedraw(benchmark::State& st) {
   ImageRig rig;
-  TImageEditorPresenter& p = rig.editor->Presenter();
-  const TDrawRect d = DrawRectOf(*rig.project.Layers.At(0));
+  ImageEditorPresenter& p = rig.editor->Presenter();
+  const PixelRect d = DrawRectOf(*rig.project.Layers.At(0));
   QPointF at((d.Left + d.Right) / 2.0, (d.Top + d.Bottom) / 2.0);
   p.TEXT_DISPLAYMouseMove(at, false);
   p.TEXT_DISPLAYMouseDown(at);
@@ -337,7 +337,7 @@ BENCHMARK(BM_PictureDragRedraw)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // both ways and redraws.
 void BM_PictureSizeKnob(benchmark::State& st) {
   ImageRig rig;
-  TImageEditorPresenter& p = rig.editor->Presenter();
+  ImageEditorPresenter& p = rig.editor->Presenter();
   int x = 0, dir = 1;
   p.WIDTH_JDMouseDown(QPoint(x, 0));
   for (auto _ : st) {
@@ -407,8 +407,8 @@ void BM_LibraryOpen60(benchmark::State& st) {
   QTemporaryDir root;
   MakeCategory(root.filePath(QStringLiteral("Example/Protection")));
   ProgramPaths::SetOverrideRoot(root.path());
-  TEditorState state;
-  TImageLibraryPresenter presenter(state);
+  EditorState state;
+  ImageLibraryPresenter presenter(state);
   ImageLibraryWindow window(presenter);
   double worstStall = 0, worstShow = 0, fill = 0;
   int listed = 0;

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_durationUs = probe.GetFileStreamInfo();
-  TFFDecoder::TVideoStreamInfo info;
+  TFFDecoder::VideoStreamInfo info;
   if (probe.GetVideoStreamInfo(info) && info.FrameRateNum > 0 && info.FrameRateDen > 0)
     g_frameMs = 1000.0 * info.FrameRateDen / info.FrameRateNum;
   QString error;

@@ -23,9 +23,9 @@ namespace {
 
 QString g_clip;
 
-class DiscardSink : public TVideoSink {
+class DiscardSink : public VideoSink {
  public:
-  void PresentFrame(const TPresentedFrame&) override {}
+  void PresentFrame(const PresentedFrame&) override {}
 };
 
 double CpuSeconds() {
@@ -59,7 +59,7 @@ void BM_Play1080p(benchmark::State& state) {
     loop.exec();
     player.Stop(true);
     const double cpu = CpuSeconds() - cpu0;
-    const TFFPlayer::TStats st = player.Stats();
+    const TFFPlayer::FrameCounts st = player.Stats();
     if (!ended) state.SkipWithError("playback did not reach the end");
     state.counters["shown"] = double(st.Shown);
     state.counters["dropped"] = double(st.Dropped);

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     out.FileName = argv[3];
     out.Options = mode == "copy" ? " -c:v copy -c:a copy" : " -c:v libx264 -b:v 2000k -c:a aac -b:a 128k";
     out.VideoInputHook = mode == "hook";
-    out.Creation = TOutputCreation::Replace;  // every round writes the same name again, like "ffmpeg -y"
-    enc.OnVideoInputHook = [&sink](TVideoHookInfo& h) {
+    out.Creation = OutputCreation::Replace;  // every round writes the same name again, like "ffmpeg -y"
+    enc.OnVideoInputHook = [&sink](VideoHookInfo& h) {
       const QImage& img = *h.Bitmap;
       const int w = img.width(), ht = img.height();
       uint32_t sum = 0;

@@ -5,8 +5,8 @@
 
 namespace {
 
-TOutputSource source() {
-  TOutputSource s;
+OutputSource source() {
+  OutputSource s;
   s.FullPath = QStringLiteral("/in/clip.avi");
   s.VideoKbps = QStringLiteral("1000");
   s.AudioKbps = QStringLiteral("128");
@@ -21,24 +21,24 @@ TOutputSource source() {
 }
 
 void BM_BuildOptions(benchmark::State& state) {
-  TOutputChoices choices;
+  OutputChoices choices;
   choices.Folder = QStringLiteral("/out");
   ApplyFormat(choices, int(state.range(0)));
   choices.Norm = nmPAL;
-  TOptionEnvironment env = TOptionEnvironment::System();
+  OptionEnvironment env = OptionEnvironment::System();
   env.FileExists = [](const QString&) { return false; };
-  const TOutputSource s = source();
+  const OutputSource s = source();
   for (auto _ : state) benchmark::DoNotOptimize(BuildOutputOptions(choices, s, true, {}, env));
 }
 BENCHMARK(BM_BuildOptions)->Arg(ofAVI)->Arg(ofMP4)->Arg(ofVCD);
 
 // Many entries of the same name into one folder: each looks past the names before it.
 void BM_BuildOptionsManyTakenNames(benchmark::State& state) {
-  TOutputChoices choices;
+  OutputChoices choices;
   choices.Folder = QStringLiteral("/out");
-  TOptionEnvironment env = TOptionEnvironment::System();
+  OptionEnvironment env = OptionEnvironment::System();
   env.FileExists = [](const QString&) { return false; };
-  const TOutputSource s = source();
+  const OutputSource s = source();
   QSet<QString> taken;
   taken.insert(QStringLiteral("/out/clip_(new).avi"));
   for (qint64 n = 1; n < state.range(0); ++n) taken.insert(QStringLiteral("/out/clip_(new_%1).avi").arg(n));

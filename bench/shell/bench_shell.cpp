@@ -29,7 +29,7 @@
 
 #include "app/core/ProgramPaths.h"
 #include "app/session/AppSession.h"
-#include "app/ui/TMainForm.h"
+#include "app/ui/MainWindow.h"
 #include "filelist/FileListAdder.h"
 #include "media/FFEncoder.h"
 
@@ -214,7 +214,7 @@ void AddFolder100(benchmark::State& state) {
   std::vector<double> ratios;
   for (auto _ : state) {
     AppSession session;
-    auto form = std::make_unique<TMainForm>(session);
+    auto form = std::make_unique<MainWindow>(session);
     form->show();
     QCoreApplication::processEvents();
 
@@ -269,7 +269,7 @@ void IdleStall(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     AppSession session;
-    TMainForm form(session);
+    MainWindow form(session);
     form.show();
     QCoreApplication::processEvents();
     QElapsedTimer beat;

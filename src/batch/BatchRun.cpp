@@ -10,20 +10,20 @@ namespace {
 constexpr int64_t kSecondUs = 1000000;
 }
 
-TBatchRun::TBatchRun(TRunEngine& engine, TBatchView* view)
+BatchRun::BatchRun(RunEngine& engine, BatchView* view)
     : engine_(engine), view_(view), timer_(std::make_unique<QTimer>()) {
   timer_->setInterval(1000);
   QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); });
   // The timer is the receiving context: the connections end with the run.
-  QObject::connect(&engine_, &TRunEngine::progress, timer_.get(),
-                   [this](const TProgressInfo& info) { HandleProgress(info); });
-  QObject::connect(&engine_, &TRunEngine::terminated, timer_.get(),
+  QObject::connect(&engine_, &RunEngine::progress, timer_.get(),
+                   [this](const ProgressInfo& info) { HandleProgress(info); });
+  QObject::connect(&engine_, &RunEngine::terminated, timer_.get(),
                    [this](const TTerminateInfo& info) { HandleTerminate(info); });
 }
 
-TBatchRun::~TBatchRun() = default;
+BatchRun::~BatchRun() = default;
 
-void TBatchRun::Open(int entryCount) {
+void BatchRun::Open(int entryCount) {
   stopped_ = false;
   running_ = paused_ = ended_ = completed_ = false;
   elapsedUs_ = 0;
@@ -38,7 +38,7 @@ void TBatchRun::Open(int entryCount) {
   }
 }
 
-bool TBatchRun::Queue(int count, const TaskBuilder& build) {
+bool BatchRun::Queue(int count, const TaskBuilder& build) {
   ++serial_;
   outcomes_.clear();
   if (view_) view_->QueueGauge(0);
@@ -50,7 +50,7 @@ bool TBatchRun::Queue(int count, const TaskBuilder& build) {
   };
   for (int i = 0; i < count; ++i) {
     QString error;
-    const std::optional<TQueuedTask> task = build(i, error);
+    const std::optional<QueuedTask> task = build(i, error);
     if (!task) return fail(RunMath::kCannotRun, error);
     const int index = engine_.AddTask(task->Input.FileName, task->Input);
     if (index < 0) return fail(RunMath::kFileOpenError, engine_.LastError());
@@ -70,7 +70,7 @@ bool TBatchRun::Queue(int count, const TaskBuilder& build) {
   return true;
 }
 
-bool TBatchRun::Start() {
+bool BatchRun::Start() {
   if (engine_.Working()) {
     engine_.Resume();
   } else {
@@ -84,7 +84,7 @@ bool TBatchRun::Start() {
   return true;
 }
 
-void TBatchRun::Pause() {
+void BatchRun::Pause() {
   if (!running_) return;
   engine_.Pause();
   paused_ = true;
@@ -92,7 +92,7 @@ void TBatchRun::Pause() {
   if (view_) view_->RunningChanged(false);
 }
 
-void TBatchRun::Stop() {
+void BatchRun::Stop() {
   stopped_ = true;
   timer_->stop();
   engine_.Stop(true);
@@ -105,34 +105,34 @@ void TBatchRun::Stop() {
   if (view_) view_->RunningChanged(false);
 }
 
-bool TBatchRun::AllFinished() const {
+bool BatchRun::AllFinished() const {
   if (outcomes_.empty()) return false;
-  for (const TTaskOutcome& o : outcomes_)
+  for (const TaskOutcome& o : outcomes_)
     if (!o.Finished || o.Failed) return false;
   return true;
 }
 
-QString TBatchRun::outputName(int taskIndex) {
+QString BatchRun::outputName(int taskIndex) {
   if (taskIndex < 0 || taskIndex >= static_cast<int>(outcomes_.size())) return {};
-  TTaskOutcome& o = outcomes_[static_cast<size_t>(taskIndex)];
+  TaskOutcome& o = outcomes_[static_cast<size_t>(taskIndex)];
   const QString written = engine_.OutputFileName(taskIndex);
   if (!written.isEmpty()) o.Output = written;
   return o.Output;
 }
 
-void TBatchRun::showTimes() {
+void BatchRun::showTimes() {
   if (view_) view_->Times(FormatTime(elapsedUs_), RunMath::RemainingText(remainingUs_));
 }
 
-void TBatchRun::Tick() {
+void BatchRun::Tick() {
   elapsedUs_ += kSecondUs;
   if (runPercent_ < 100) remainingUs_ = RunMath::RemainingUs(runPercent_, 100, elapsedUs_);
   showTimes();
 }
 
-void TBatchRun::HandleProgress(const TProgressInfo& info) {
+void BatchRun::HandleProgress(const ProgressInfo& info) {
   const int n = std::max(1, static_cast<int>(outcomes_.size()));
-  TRunProgress p;
+  RunProgress p;
   p.ClipLine = RunMath::ClipLine(info.TaskIndex, n, outputName(info.TaskIndex));
   const std::optional<int> clip = RunMath::ClipPercent(info.Position, info.Total);
   if (!clip && info.Total > 0) return;  // a negative position: ignored
@@ -142,7 +142,7 @@ void TBatchRun::HandleProgress(const TProgressInfo& info) {
   if (view_) view_->Progress(p);
 }
 
-void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
+void BatchRun::HandleTerminate(const TTerminateInfo& info) {
   const bool valid = info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(outcomes_.size());
   if (valid) {
     outputName(info.TaskIndex);  // the name the task actually wrote
@@ -151,7 +151,7 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
   if (info.Exception) {
     stopped_ = true;
     if (valid) {
-      TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+      TaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
       o.Failed = true;
       o.Error = info.ExceptionMsg;
     }
@@ -169,13 +169,13 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
     // The tasks are cleared and the window closed once this event has been handled.
     QTimer::singleShot(1, timer_.get(), [this, serial = serial_] { complete(serial); });
   } else if (info.Finished && !info.Exception && valid) {
-    TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+    TaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
     o.Finished = true;
     latestOutput_ = o.Output;
     if (view_) view_->TaskFinished(info.TaskIndex, o.Output);
   } else if (info.EndedEarlyAt >= 0 && !info.Exception && valid) {
     // The output is a proper file holding what the input had; the run goes on.
-    TTaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
+    TaskOutcome& o = outcomes_[static_cast<size_t>(info.TaskIndex)];
     o.EndedEarlyAt = info.EndedEarlyAt;
     latestOutput_ = o.Output;
     if (view_) view_->ShowWarning(info.ExceptionMsg);
@@ -184,7 +184,7 @@ void TBatchRun::HandleTerminate(const TTerminateInfo& info) {
   if (info.Exception && view_) view_->ShowWarning(RunMath::FailureMessage(outputName(info.TaskIndex)));
 }
 
-void TBatchRun::complete(int serial) {
+void BatchRun::complete(int serial) {
   if (completed_ || serial != serial_) return;
   completed_ = true;
   engine_.Stop(true);

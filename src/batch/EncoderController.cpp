@@ -6,8 +6,8 @@
 #include <QEvent>
 
 EncoderController::EncoderController(TFFEncoder& encoder, QObject* parent)
-    : TRunEngine(parent), encoder_(encoder) {
-  encoder_.OnProgress = [this](const TProgressInfo& info) { emit progress(info); };
+    : RunEngine(parent), encoder_(encoder) {
+  encoder_.OnProgress = [this](const ProgressInfo& info) { emit progress(info); };
   encoder_.OnTerminate = [this](const TTerminateInfo& info) { emit terminated(info); };
 }
 
@@ -52,7 +52,7 @@ int EncoderController::TaskCount() const {
 void EncoderController::SetThreadPriority(int priority) {
   encoder_.SetThreadPriority(priority);
 }
-void EncoderController::SetVideoHook(std::function<void(TVideoHookInfo&)> hook) {
+void EncoderController::SetVideoHook(std::function<void(VideoHookInfo&)> hook) {
   encoder_.OnVideoInputHook = std::move(hook);
 }
 QString EncoderController::OutputFileName(int taskIndex) const {

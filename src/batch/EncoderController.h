@@ -2,13 +2,13 @@
 
 // TFFEncoder's one adapter: the only code of the program that assigns the encoder's OnProgress,
 // OnTerminate and OnVideoInputHook. The encoder already delivers progress and terminate on the
-// main thread; the controller re-emits them as the signals of TRunEngine.
+// main thread; the controller re-emits them as the signals of RunEngine.
 
 #include "batch/RunEngine.h"
 
 class TFFEncoder;  // media/FFEncoder.h: only the controller's source includes the threaded engine
 
-class EncoderController final : public TRunEngine {
+class EncoderController final : public RunEngine {
   Q_OBJECT
 
  public:
@@ -31,7 +31,7 @@ class EncoderController final : public TRunEngine {
   bool Working() const override;
   int TaskCount() const override;
   void SetThreadPriority(int priority) override;
-  void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) override;
+  void SetVideoHook(std::function<void(VideoHookInfo&)> hook) override;
   QString OutputFileName(int taskIndex) const override;
   QStringList TaskLog(int taskIndex) const override;
   void DeliverPendingEvents() override;

@@ -10,14 +10,14 @@
 
 #include "media/EncoderTypes.h"
 
-class TLayerList;
+class LayerList;
 
 // Paints `layers` and applies the effects to one frame. Not locked: the layer list must not be
 // edited while a run can call this.
-void PaintOutputFrame(TLayerList& layers, QImage& frame, int64_t timeUs);
+void PaintOutputFrame(LayerList& layers, QImage& frame, int64_t timeUs);
 
 // The encoder hook for a run over `layers` (which must outlive the run).
-std::function<void(TVideoHookInfo&)> MakeVideoHook(TLayerList& layers);
+std::function<void(VideoHookInfo&)> MakeVideoHook(LayerList& layers);
 
 // True when the run needs the hook: any visible layer, or any effect switched on.
-bool NeedsVideoHook(const TLayerList& layers);
+bool NeedsVideoHook(const LayerList& layers);

@@ -13,12 +13,12 @@
 
 #include "media/EncoderTypes.h"
 
-class TRunEngine : public QObject {
+class RunEngine : public QObject {
   Q_OBJECT
 
  public:
   using QObject::QObject;
-  ~TRunEngine() override = default;
+  ~RunEngine() override = default;
 
   virtual int AddTask(const QString& inputFileName, const TInputOptions& options) = 0;
   virtual int SetOutput(int taskIndex, const QString& outputFileName, const TOutputOptions& options) = 0;
@@ -32,7 +32,7 @@ class TRunEngine : public QObject {
   virtual int TaskCount() const = 0;
   virtual void SetThreadPriority(int priority) = 0;
   // Installs the frame hook (worker thread); an empty function removes it.
-  virtual void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) = 0;
+  virtual void SetVideoHook(std::function<void(VideoHookInfo&)> hook) = 0;
   // The name a task's output is written under: the name it was queued with until the task has
   // created its file, then the name actually created (another one when the queued name was taken
   // meanwhile). Empty for an unknown task.
@@ -46,6 +46,6 @@ class TRunEngine : public QObject {
 
  signals:
   // OnProgress and OnTerminate of the engine.
-  void progress(const TProgressInfo& info);
+  void progress(const ProgressInfo& info);
   void terminated(const TTerminateInfo& info);
 };

@@ -23,9 +23,9 @@ QString Tr(const char* text) {
 
 }  // namespace
 
-RunPresenter::RunPresenter(TRunSource& source, TRunView& view, SettingsStore settings)
+RunPresenter::RunPresenter(RunSource& source, RunView& view, SettingsStore settings)
     : source_(source),
-      engine_(source.RunEngine()),
+      engine_(source.Engine()),
       run_(source.Run()),
       view_(view),
       settings_(std::move(settings)),
@@ -74,18 +74,18 @@ void RunPresenter::run_buttonClick() {
   // A paused run resumes; otherwise the folder is checked and every entry queued (the source
   // shows what went wrong), then the run starts.
   switch (source_.StartRun()) {
-    case TRunStart::Started:
+    case RunStart::Started:
       view_.SetBackEnabled(true);
       break;
-    case TRunStart::NotStarted:
+    case RunStart::NotStarted:
       engine_.ClearTasks();
       view_.SetSettingsEnabled(true);
       view_.ShowWarning(QString::fromLatin1(RunMath::kCannotRun) + engine_.LastError());
       break;
-    case TRunStart::Queued:
-    case TRunStart::Resumed:
-    case TRunStart::NoFolder:
-    case TRunStart::NotQueued:
+    case RunStart::Queued:
+    case RunStart::Resumed:
+    case RunStart::NoFolder:
+    case RunStart::NotQueued:
       break;
   }
 }
@@ -147,7 +147,7 @@ void RunPresenter::stopAndClose() {
   view_.CloseWindow();
 }
 
-// ---- TBatchView ---------------------------------------------------------------------------------
+// ---- BatchView ---------------------------------------------------------------------------------
 
 void RunPresenter::ShowTips(const QString& text) {
   // The run's own "finished" message belongs to its window; a stopped run's window has gone.
@@ -176,7 +176,7 @@ void RunPresenter::RunningChanged(bool running) {
   setTrayCaption(run_.Paused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
-void RunPresenter::Progress(const TRunProgress& p) {
+void RunPresenter::Progress(const RunProgress& p) {
   if (!windowOpen_) return;
   clipLine_ = p.ClipLine;
   view_.ShowClipLine(p.ClipLine);

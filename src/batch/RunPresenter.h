@@ -3,8 +3,8 @@
 // The run half of the output window ("Output Process"): what its run, pause, stop and back
 // buttons, its close box and the tray menu's "Pause" and "Exit" do; what the two gauges, the
 // clip line, the times and the tray icon show; the completion sound and the after-done action.
-// It is the view of the program's one TBatchRun (TRunSource: AppSession), which prepares, queues
-// and starts the run, and tells a passive TRunView what to show. Main thread only; the engine's
+// It is the view of the program's one BatchRun (RunSource: AppSession), which prepares, queues
+// and starts the run, and tells a passive RunView what to show. Main thread only; the engine's
 // events arrive on the main thread as the signals of its adapter.
 
 #include <QString>
@@ -15,9 +15,9 @@
 #include "batch/BatchRun.h"
 #include "batch/RunSource.h"
 
-class TRunView {
+class RunView {
  public:
-  virtual ~TRunView() = default;
+  virtual ~RunView() = default;
   // Message boxes: "Tips"; a warning titled with the application title; a question titled
   // "Warning" with Yes and No (true = Yes); a question titled "Tips" with OK and Cancel.
   virtual void ShowTips(const QString& /*text*/) {}
@@ -54,20 +54,20 @@ class TRunView {
   virtual void CloseMainWindow() {}
 };
 
-class RunPresenter : private TBatchView {
+class RunPresenter : private BatchView {
  public:
   // source and view must outlive the presenter, which becomes the view of source's run. The run
   // reads the list, the layers and the choices when it is queued; none of them may change while
   // a run can paint.
-  RunPresenter(TRunSource& source, TRunView& view, SettingsStore settings = {});
+  RunPresenter(RunSource& source, RunView& view, SettingsStore settings = {});
   // Gives the run its view back (none).
   ~RunPresenter() override;
   RunPresenter(const RunPresenter&) = delete;
   RunPresenter& operator=(const RunPresenter&) = delete;
 
   AfterDoneActions& AfterDone() { return afterDone_; }
-  TBatchRun& Run() { return run_; }
-  const TBatchRun& Run() const { return run_; }
+  BatchRun& Run() { return run_; }
+  const BatchRun& Run() const { return run_; }
 
   // ---- The main window ------------------------------------------------------------------------
   // RUN_Button, "Start Watermarking", "Convert to...": the "No any changes" question when there
@@ -101,13 +101,13 @@ class RunPresenter : private TBatchView {
   QString LatestOutput() const { return run_.LatestOutput(); }
 
  private:
-  // TBatchView
+  // BatchView
   void ShowTips(const QString& text) override;
   void ShowWarning(const QString& text) override;
   void QueueGauge(int percent) override;
   void SettingsEnabled(bool enabled) override;
   void RunningChanged(bool running) override;
-  void Progress(const TRunProgress& progress) override;
+  void Progress(const RunProgress& progress) override;
   void Times(const QString& elapsed, const QString& remaining) override;
   void TaskFinished(int taskIndex, const QString& outputFileName) override;
   void RunEnded(bool stopped) override;
@@ -117,10 +117,10 @@ class RunPresenter : private TBatchView {
   void stopAndClose();
   void runAfterDone(int choice);
 
-  TRunSource& source_;
-  TRunEngine& engine_;
-  TBatchRun& run_;
-  TRunView& view_;
+  RunSource& source_;
+  RunEngine& engine_;
+  BatchRun& run_;
+  RunView& view_;
   SettingsStore settings_;
   AfterDoneActions afterDone_;
   QTimer closeTimer_;  // Timer_close: the main window closes a second after the run

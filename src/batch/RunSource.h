@@ -7,7 +7,7 @@
 #include "batch/BatchRun.h"
 
 // How the run button's start went.
-enum class TRunStart {
+enum class RunStart {
   Started,     // queued and running
   Queued,      // queued, not started yet
   Resumed,     // a paused run goes on
@@ -17,11 +17,11 @@ enum class TRunStart {
   NotStarted,  // the engine refused to start (nothing to run)
 };
 
-class TRunSource {
+class RunSource {
  public:
-  virtual ~TRunSource() = default;
-  virtual TBatchRun& Run() = 0;
-  virtual TRunEngine& RunEngine() = 0;
+  virtual ~RunSource() = default;
+  virtual BatchRun& Run() = 0;
+  virtual RunEngine& Engine() = 0;
   // The entries a run would queue.
   virtual int EntryCount() const = 0;
   // False when a run would change nothing but the format: no layer and every effect 0.
@@ -30,7 +30,7 @@ class TRunSource {
   // worker's priority from ThreadMode, the run opened for the entries.
   virtual void PrepareRun() = 0;
   // The run button: a paused run resumes; otherwise the folder check, every entry queued, started.
-  virtual TRunStart StartRun() = 0;
+  virtual RunStart StartRun() = 0;
   // The after-done choice 0..5.
   virtual int AfterDone() const = 0;
 };

@@ -287,8 +287,8 @@ QString CommandName(Command command) {
   return c ? QLatin1String(c->name) : QString();
 }
 
-bool ParseArguments(const QStringList& args, TCommandLine& out, QString* error) {
-  out = TCommandLine{};
+bool ParseArguments(const QStringList& args, CommandLine& out, QString* error) {
+  out = CommandLine{};
   const auto fail = [&](const QString& message) {
     if (error) *error = message;
     return false;

@@ -18,7 +18,7 @@ enum class Command { None, Probe, Info, Options, Run, Render, Validate };
 // How run shows its progress: Auto is Terminal on a terminal and Lines elsewhere; None shows none.
 enum class ProgressMode { Auto, Terminal, Lines, Json, None };
 
-struct TCommandLine {
+struct CommandLine {
   Command Cmd = Command::None;
   bool Help = false;     // -h/--help: print the help of Cmd (the overview when None)
   bool Version = false;  // --version
@@ -41,7 +41,7 @@ struct TCommandLine {
 
 // Parses the arguments after the program's name. False with the message of a usage error (the
 // tool then exits 2); the message names the option and, when a known one is close, suggests it.
-bool ParseArguments(const QStringList& args, TCommandLine& out, QString* error);
+bool ParseArguments(const QStringList& args, CommandLine& out, QString* error);
 
 QString CommandName(Command command);
 // The help of one subcommand; None gives the overview.

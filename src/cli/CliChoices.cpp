@@ -15,43 +15,43 @@ namespace {
 struct ListChoice {
   const char* option;
   ChoiceList list;
-  std::function<const QStringList&(const TOutputChoices&)> items;
-  int TOutputChoices::*field;
+  std::function<const QStringList&(const OutputChoices&)> items;
+  int OutputChoices::*field;
 };
 
 const std::vector<ListChoice>& ListChoices() {
   static const std::vector<ListChoice> lists = {
       {"--resolution", ChoiceList::Resolution,
-       [](const TOutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); },
-       &TOutputChoices::FrameSize},
+       [](const OutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); },
+       &OutputChoices::FrameSize},
       {"--video-bitrate", ChoiceList::VideoBitrate,
-       [](const TOutputChoices&) -> const QStringList& { return VideoBitrateItems(); },
-       &TOutputChoices::VideoBitrate},
+       [](const OutputChoices&) -> const QStringList& { return VideoBitrateItems(); },
+       &OutputChoices::VideoBitrate},
       {"--video-encoder", ChoiceList::VideoEncoder,
-       [](const TOutputChoices& c) -> const QStringList& { return VideoEncoderItems(c); },
-       &TOutputChoices::VideoEncoder},
+       [](const OutputChoices& c) -> const QStringList& { return VideoEncoderItems(c); },
+       &OutputChoices::VideoEncoder},
       {"--frame-rate", ChoiceList::FrameRate,
-       [](const TOutputChoices&) -> const QStringList& { return FrameRateItems(); },
-       &TOutputChoices::FrameRate},
+       [](const OutputChoices&) -> const QStringList& { return FrameRateItems(); },
+       &OutputChoices::FrameRate},
       {"--aspect", ChoiceList::Aspect,
-       [](const TOutputChoices&) -> const QStringList& { return AspectRatioItems(); },
-       &TOutputChoices::AspectRatio},
-      {"--norm", ChoiceList::Norm, [](const TOutputChoices&) -> const QStringList& { return NormItems(); },
-       &TOutputChoices::Norm},
+       [](const OutputChoices&) -> const QStringList& { return AspectRatioItems(); },
+       &OutputChoices::AspectRatio},
+      {"--norm", ChoiceList::Norm, [](const OutputChoices&) -> const QStringList& { return NormItems(); },
+       &OutputChoices::Norm},
       {"--channels", ChoiceList::Channels,
-       [](const TOutputChoices&) -> const QStringList& { return AudioChannelItems(); },
-       &TOutputChoices::AudioChannels},
+       [](const OutputChoices&) -> const QStringList& { return AudioChannelItems(); },
+       &OutputChoices::AudioChannels},
       {"--audio-bitrate", ChoiceList::AudioBitrate,
-       [](const TOutputChoices&) -> const QStringList& { return AudioBitrateItems(); },
-       &TOutputChoices::AudioBitrate},
+       [](const OutputChoices&) -> const QStringList& { return AudioBitrateItems(); },
+       &OutputChoices::AudioBitrate},
       {"--audio-encoder", ChoiceList::AudioEncoder,
-       [](const TOutputChoices& c) -> const QStringList& { return AudioEncoderItems(c); },
-       &TOutputChoices::AudioEncoder},
+       [](const OutputChoices& c) -> const QStringList& { return AudioEncoderItems(c); },
+       &OutputChoices::AudioEncoder},
       {"--sample-rate", ChoiceList::SampleRate,
-       [](const TOutputChoices&) -> const QStringList& { return SampleRateItems(); },
-       &TOutputChoices::SampleRate},
+       [](const OutputChoices&) -> const QStringList& { return SampleRateItems(); },
+       &OutputChoices::SampleRate},
       {"--volume", ChoiceList::Volume,
-       [](const TOutputChoices&) -> const QStringList& { return VolumeItems(); }, &TOutputChoices::Volume},
+       [](const OutputChoices&) -> const QStringList& { return VolumeItems(); }, &OutputChoices::Volume},
   };
   return lists;
 }
@@ -64,13 +64,12 @@ QString FormatWord(int format) {
 
 }  // namespace
 
-bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out,
-                    QString& error) {
-  TOutputChoices c = base;
+bool ResolveChoices(const CommandLine& line, const OutputChoices& base, OutputChoices& out, QString& error) {
+  OutputChoices c = base;
   // The format first: choosing it resets the encoder and resolution lists.
   for (const auto& [option, v] : line.Choices) {
     if (option != QLatin1String("--format")) continue;
-    const TValueMatch m = MatchChoice(ChoiceList::Format, FormatItems(), v);
+    const ValueMatch m = MatchChoice(ChoiceList::Format, FormatItems(), v);
     if (m.Index < 0) {
       error = option + QStringLiteral(": ") + m.Error;
       return false;
@@ -95,7 +94,7 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
         const QString owner = l.list != ChoiceList::Resolution ? FormatWord(c.EncoderListFormat)
                               : c.Format == of3GP              ? FormatWord(c.Format)
                                                                : QString();
-        const TValueMatch m = MatchChoice(l.list, l.items(c), v, owner);
+        const ValueMatch m = MatchChoice(l.list, l.items(c), v, owner);
         if (m.Index < 0) {
           error = option + QStringLiteral(": ") + m.Error;
           return false;
@@ -109,7 +108,7 @@ bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutpu
   return true;
 }
 
-QJsonObject ChoiceListsJson(const TOutputChoices& choices) {
+QJsonObject ChoiceListsJson(const OutputChoices& choices) {
   QJsonObject lists;
   lists[QStringLiteral("format")] = QJsonArray::fromStringList(FormatItems());
   for (const ListChoice& l : ListChoices())

@@ -13,11 +13,10 @@ namespace cli {
 // The command line's choices over base (the format first, so that the other choices land in the
 // format's lists). Values are matched forgivingly (ValueMatch). False with a message naming the
 // option when a value matches nothing.
-bool ResolveChoices(const TCommandLine& line, const TOutputChoices& base, TOutputChoices& out,
-                    QString& error);
+bool ResolveChoices(const CommandLine& line, const OutputChoices& base, OutputChoices& out, QString& error);
 
 // Every list as JSON for the given choices (the format's own encoder and resolution lists): a
 // "choices" record whose "lists" are keyed by the option's long name.
-QJsonObject ChoiceListsJson(const TOutputChoices& choices);
+QJsonObject ChoiceListsJson(const OutputChoices& choices);
 
 }  // namespace cli

@@ -26,11 +26,11 @@ int UsageError(const QString& text, Command command = Command::None);
 // picture, says so on stderr: the frames get the scratches and the colour loss only.
 void WarnWhenOldFilmLacksTexture();
 
-int Probe(const TCommandLine& line);
-int Info(const TCommandLine& line);
-int Options(const TCommandLine& line);
-int Run(const TCommandLine& line);
-int Render(const TCommandLine& line);
-int Validate(const TCommandLine& line);
+int Probe(const CommandLine& line);
+int Info(const CommandLine& line);
+int Options(const CommandLine& line);
+int Run(const CommandLine& line);
+int Render(const CommandLine& line);
+int Validate(const CommandLine& line);
 
 }  // namespace cli

@@ -41,7 +41,7 @@ QString RefusalReason(TFFDecoder& decoder, const QString& path) {
     return detail.isEmpty() ? QStringLiteral("not a media file")
                             : QStringLiteral("not a media file (%1)").arg(detail);
   }
-  TFFDecoder::TVideoStreamInfo video;
+  TFFDecoder::VideoStreamInfo video;
   if (!decoder.GetVideoStreamInfo(video)) return QStringLiteral("no video stream");
   if (!decoder.Decode(-1)) return QStringLiteral("its video cannot be decoded");
   if (InfoText::ReadProbeText(decoder.FileInfoText()).DurationTwelve ==
@@ -50,15 +50,15 @@ QString RefusalReason(TFFDecoder& decoder, const QString& path) {
   return QStringLiteral("not a usable video");
 }
 
-std::vector<TInput> AddInputs(AppSession& session, const QStringList& names, QStringList* notes) {
-  TFileList& list = session.Files();
-  TAddResult batch = TFileList::BeginBatch();
-  std::vector<TInput> inputs;
+std::vector<GivenInput> AddInputs(AppSession& session, const QStringList& names, QStringList* notes) {
+  FileList& list = session.Files();
+  AddResult batch = FileList::BeginBatch();
+  std::vector<GivenInput> inputs;
   const auto addFile = [&](const QString& name, bool fromFolder) {
-    TInput in;
+    GivenInput in;
     in.Name = name;
-    const TFileList::TPrecheck pre = list.Precheck(name, fromFolder);
-    if (pre == TFileList::TPrecheck::Duplicate) {
+    const FileList::PrecheckResult pre = list.Precheck(name, fromFolder);
+    if (pre == FileList::PrecheckResult::Duplicate) {
       in.Reason = QStringLiteral("given more than once");
       list.AddProbed(batch, name, pre, nullptr, false);
     } else if (const QString why = FileReason(name); !why.isEmpty()) {
@@ -84,12 +84,12 @@ std::vector<TInput> AddInputs(AppSession& session, const QStringList& names, QSt
       addFile(name, false);
       continue;
     }
-    QStringList files = TFileList::FolderNames(name);
+    QStringList files = FileList::FolderNames(name);
     std::sort(files.begin(), files.end(),
               [&](const QString& a, const QString& b) { return byName.compare(a, b) < 0; });
     int videos = 0, otherTypes = 0;
     for (const QString& file : files) {
-      if (list.Precheck(file, true) == TFileList::TPrecheck::NotListed) {
+      if (list.Precheck(file, true) == FileList::PrecheckResult::NotListed) {
         ++otherTypes;
         continue;
       }

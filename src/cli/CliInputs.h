@@ -16,7 +16,7 @@ class TFFDecoder;
 namespace cli {
 
 // One name, as given or found in a folder.
-struct TInput {
+struct GivenInput {
   QString Name;
   int Entry = -1;  // index in the file list; -1 when refused
   QString Reason;  // why it was refused ("no such file", "not a media file", ...)
@@ -24,7 +24,7 @@ struct TInput {
 
 // Adds the names in order. notes: what was passed over without being refused (a folder's files of
 // other types).
-std::vector<TInput> AddInputs(AppSession& session, const QStringList& names, QStringList* notes);
+std::vector<GivenInput> AddInputs(AppSession& session, const QStringList& names, QStringList* notes);
 
 // Why a file that the list refused is not a video: opened again with decoder to tell.
 QString RefusalReason(TFFDecoder& decoder, const QString& path);

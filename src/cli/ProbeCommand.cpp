@@ -18,20 +18,20 @@
 
 namespace cli {
 
-int Probe(const TCommandLine& line) {
+int Probe(const CommandLine& line) {
   const QString& thumbDir = line.Thumbnails;
   if (!thumbDir.isEmpty() && !QDir().mkpath(thumbDir)) {
     PrintNote(QStringLiteral("cannot create the thumbnail folder '%1'").arg(thumbDir));
     return kFailed;
   }
   AppSession session;
-  TFileListView silent;  // the list's message boxes stay in the program
+  FileListView silent;  // the list's message boxes stay in the program
   session.SetFileListView(&silent);
   QStringList notes;
-  const std::vector<TInput> inputs = AddInputs(session, line.Files, &notes);
+  const std::vector<GivenInput> inputs = AddInputs(session, line.Files, &notes);
   for (const QString& n : notes) PrintNote(n);
   bool allAdded = true, allWritten = true;
-  for (const TInput& in : inputs) {
+  for (const GivenInput& in : inputs) {
     if (in.Entry < 0) {
       QJsonObject o = Record("refused");
       o[QStringLiteral("file")] = in.Name;
@@ -59,7 +59,7 @@ int Probe(const TCommandLine& line) {
   return allAdded && allWritten ? kOk : kFailed;
 }
 
-int Info(const TCommandLine& line) {
+int Info(const CommandLine& line) {
   const QString& path = line.Files.first();
   TFFDecoder decoder;
   if (QFileInfo(path).isDir()) {
@@ -70,11 +70,11 @@ int Info(const TCommandLine& line) {
     PrintNote(path + QStringLiteral(": ") + RefusalReason(decoder, path));
     return kFailed;
   }
-  TFFDecoder::TVideoStreamInfo video;
-  TFFDecoder::TAudioStreamInfo audio;
+  TFFDecoder::VideoStreamInfo video;
+  TFFDecoder::AudioStreamInfo audio;
   const bool hasVideo = decoder.GetVideoStreamInfo(video);
   const bool hasAudio = decoder.GetAudioStreamInfo(audio);
-  const InfoText::TProbeText text = InfoText::ReadProbeText(decoder.FileInfoText());
+  const InfoText::ProbeText text = InfoText::ReadProbeText(decoder.FileInfoText());
   const int64_t duration = decoder.GetFileStreamInfo();
   decoder.CloseFile();
 

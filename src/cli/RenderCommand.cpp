@@ -59,7 +59,7 @@ QByteArray PictureType(const QString& path) {
 
 }  // namespace
 
-int Render(const TCommandLine& line) {
+int Render(const CommandLine& line) {
   QString error;
   const QByteArray type = PictureType(line.Out);
   if (type.isEmpty()) {

@@ -58,17 +58,17 @@ void InstallSignalHandlers() {
 // What options and run share: the command line and the session with the project, the choices
 // and the probed list.
 struct Job {
-  explicit Job(const TCommandLine& l) : line(l) {}
-  const TCommandLine& line;
+  explicit Job(const CommandLine& l) : line(l) {}
+  const CommandLine& line;
   AppSession session;
-  TFileListView silentList;  // the list's message boxes stay in the program
-  std::vector<TInput> inputs;
+  FileListView silentList;  // the list's message boxes stay in the program
+  std::vector<GivenInput> inputs;
   int refused = 0;
 };
 
 // Returns -1 when the job is ready, else the exit code.
 int Prepare(Job& job) {
-  const TCommandLine& line = job.line;
+  const CommandLine& line = job.line;
   QString error;
   if (!line.Project.isEmpty()) {
     QStringList warnings;
@@ -78,7 +78,7 @@ int Prepare(Job& job) {
     }
     for (const QString& w : warnings) PrintNote(w);
   }
-  TOutputChoices choices;
+  OutputChoices choices;
   if (!ResolveChoices(line, job.session.Choices(), choices, error)) return UsageError(error, line.Cmd);
   job.session.SetChoices(choices);
   job.session.SetOverwrite(line.Overwrite);
@@ -91,7 +91,7 @@ int Prepare(Job& job) {
   job.inputs = AddInputs(job.session, line.Files, &notes);
   if (!line.Quiet)
     for (const QString& n : notes) PrintNote(n);
-  for (const TInput& in : job.inputs) {
+  for (const GivenInput& in : job.inputs) {
     if (in.Entry >= 0) continue;
     PrintNote(in.Name + QStringLiteral(": ") + in.Reason);
     ++job.refused;
@@ -141,11 +141,11 @@ void WriteErr(const QString& text) {
 // The command line's face of a run: the progress in the chosen mode, one JSON object per task on
 // stdout as each ends, and the summary. The run's own texts (message boxes) are not shown; the
 // monitor says what happened in its own words.
-class RunMonitor : public TBatchView {
+class RunMonitor : public BatchView {
  public:
   RunMonitor(Job& job, ProgressMode mode, Manifest* manifest)
       : job_(job), mode_(mode), quiet_(job.line.Quiet), manifest_(manifest) {
-    const TFileList& files = job.session.Files();
+    const FileList& files = job.session.Files();
     for (int i = 0; i < files.Count(); ++i) {
       TaskState t;
       t.input = files.Item(i).FullPath;
@@ -157,9 +157,9 @@ class RunMonitor : public TBatchView {
       tasks_.push_back(t);
     }
     if (mode_ == ProgressMode::Terminal) width_ = TerminalWidth();
-    QObject::connect(&job.session.Encoder(), &TRunEngine::progress, &job.session.Encoder(),
-                     [this](const TProgressInfo& p) { OnProgress(p); });
-    QObject::connect(&job.session.Encoder(), &TRunEngine::terminated, &job.session.Encoder(),
+    QObject::connect(&job.session.Encoder(), &RunEngine::progress, &job.session.Encoder(),
+                     [this](const ProgressInfo& p) { OnProgress(p); });
+    QObject::connect(&job.session.Encoder(), &RunEngine::terminated, &job.session.Encoder(),
                      [this](const TTerminateInfo& t) { OnTerminate(t); });
   }
 
@@ -172,7 +172,7 @@ class RunMonitor : public TBatchView {
 
   // The inputs that were refused, as skipped tasks, before anything runs.
   void PrintRefused() {
-    for (const TInput& in : job_.inputs) {
+    for (const GivenInput& in : job_.inputs) {
       if (in.Entry >= 0) continue;
       QJsonObject o = Record("task");
       o[QStringLiteral("input")] = in.Name;
@@ -306,9 +306,9 @@ class RunMonitor : public TBatchView {
     }
   }
 
-  TProgressFigures figures(int i) const {
+  ProgressFigures figures(int i) const {
     const TaskState& t = tasks_[size_t(i)];
-    TProgressFigures f;
+    ProgressFigures f;
     f.Task = i + 1;
     f.Tasks = int(tasks_.size());
     f.Name = QFileInfo(t.input).fileName();
@@ -330,7 +330,7 @@ class RunMonitor : public TBatchView {
     return f;
   }
 
-  void OnProgress(const TProgressInfo& p) {
+  void OnProgress(const ProgressInfo& p) {
     if (p.TaskIndex < 0 || p.TaskIndex >= int(tasks_.size())) return;
     begin(p.TaskIndex);
     TaskState& t = tasks_[size_t(p.TaskIndex)];
@@ -347,7 +347,7 @@ class RunMonitor : public TBatchView {
         return;
       case ProgressMode::Lines: {
         if (quiet_) return;
-        const TProgressFigures f = figures(p.TaskIndex);
+        const ProgressFigures f = figures(p.TaskIndex);
         const int tenth = Tenth(f.Percent);
         if (tenth <= t.tenth || tenth >= 10) return;
         t.tenth = tenth;
@@ -358,7 +358,7 @@ class RunMonitor : public TBatchView {
         if (now - lastDraw_ < std::chrono::milliseconds(250) && t.tenth > 0) return;
         lastDraw_ = now;
         t.tenth = 1;  // the first event of a task always goes out
-        const TProgressFigures f = figures(p.TaskIndex);
+        const ProgressFigures f = figures(p.TaskIndex);
         QJsonObject o = Record("progress");
         o[QStringLiteral("task")] = f.Task;
         o[QStringLiteral("tasks")] = f.Tasks;
@@ -420,7 +420,7 @@ class RunMonitor : public TBatchView {
     const auto& outcomes = job_.session.Run().Outcomes();
     QStringList notes;
     if (i < int(outcomes.size())) {
-      const TTaskOutcome& oc = outcomes[size_t(i)];
+      const TaskOutcome& oc = outcomes[size_t(i)];
       notes = oc.Notes;
       if (t.status != QLatin1String("skipped")) t.output = oc.Output;
     }
@@ -495,18 +495,18 @@ class RunMonitor : public TBatchView {
 
 }  // namespace
 
-int Options(const TCommandLine& line) {
+int Options(const CommandLine& line) {
   Job job(line);
   if (const int rc = Prepare(job); rc >= 0) return rc;
   bool ok = job.refused == 0;
-  const std::vector<TBuiltOptions> plan = job.session.PlanOutputs();
-  for (const TInput& in : job.inputs) {
+  const std::vector<BuiltOptions> plan = job.session.PlanOutputs();
+  for (const GivenInput& in : job.inputs) {
     QJsonObject o = Record("plan");
     o[QStringLiteral("input")] = in.Name;
     if (in.Entry < 0) {
       o[QStringLiteral("status")] = QStringLiteral("skipped");
       o[QStringLiteral("reason")] = in.Reason;
-    } else if (const TBuiltOptions& b = plan[size_t(in.Entry)]; !b.Ok) {
+    } else if (const BuiltOptions& b = plan[size_t(in.Entry)]; !b.Ok) {
       o[QStringLiteral("status")] = QStringLiteral("failed");
       o[QStringLiteral("reason")] = b.Error;
       ok = false;
@@ -523,7 +523,7 @@ int Options(const TCommandLine& line) {
   return ok ? kOk : kFailed;
 }
 
-int Run(const TCommandLine& line) {
+int Run(const CommandLine& line) {
   Job job(line);
   if (const int rc = Prepare(job); rc >= 0) return rc;
   AppSession& session = job.session;
@@ -559,21 +559,21 @@ int Run(const TCommandLine& line) {
   InstallSignalHandlers();
   monitor.Started();
   switch (session.StartRun()) {
-    case AppSession::RunStart::Started:
-    case AppSession::RunStart::Queued:
-    case AppSession::RunStart::Resumed:
+    case RunStart::Started:
+    case RunStart::Queued:
+    case RunStart::Resumed:
       break;
-    case AppSession::RunStart::NoFolder:
+    case RunStart::NoFolder:
       PrintNote(QStringLiteral("the output folder '%1' cannot be made").arg(session.Choices().Folder));
       return kFailed;
-    case AppSession::RunStart::NotQueued:
+    case RunStart::NotQueued:
       PrintNote(QStringLiteral("the run could not be queued: ") + monitor.LastMessage());
       return kFailed;
-    case AppSession::RunStart::NotStarted:
+    case RunStart::NotStarted:
       PrintNote(QStringLiteral("the run could not start: ") + session.Encoder().LastError());
       return kFailed;
   }
-  TBatchRun& run = session.Run();
+  BatchRun& run = session.Run();
   EncoderController& encoder = session.Encoder();
   // A stop is asked of the encoder without waiting: the task ends at its next frame and closes
   // its output. A frame whose drawing takes longer than kStopWait is not waited for.

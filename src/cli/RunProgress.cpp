@@ -44,7 +44,7 @@ int Tenth(double percent) {
   return std::clamp(static_cast<int>(std::floor(percent / 10)), 0, 10);
 }
 
-QString TerminalLine(const TProgressFigures& f, int width) {
+QString TerminalLine(const ProgressFigures& f, int width) {
   const QString counter = QStringLiteral("[%1/%2]").arg(f.Task).arg(f.Tasks);
   const QString percent = Percent(f.Percent);
   const QString fps = f.Fps >= 0 ? FpsText(f.Fps) : QString();
@@ -73,7 +73,7 @@ QString TerminalLine(const TProgressFigures& f, int width) {
   return join(QString(), {percent}).left(std::max(0, width));
 }
 
-QString LogLine(const TProgressFigures& f) {
+QString LogLine(const ProgressFigures& f) {
   QStringList details;
   if (f.Fps >= 0) details << FpsText(f.Fps);
   if (f.Speed >= 0) details << SpeedText(f.Speed);

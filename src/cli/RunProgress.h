@@ -9,7 +9,7 @@
 
 namespace cli {
 
-struct TProgressFigures {
+struct ProgressFigures {
   int Task = 0;  // 1-based
   int Tasks = 0;
   QString Name;           // the input's file name
@@ -23,10 +23,10 @@ struct TProgressFigures {
 // The one line a terminal shows: "[2/5] clip.mp4  43%  187 fps  7.5x  00:00:12 left", never wider
 // than width columns. When it does not fit, the name is shortened first, then the speed, the
 // frames a second and the name are left out, in that order.
-QString TerminalLine(const TProgressFigures& f, int width);
+QString TerminalLine(const ProgressFigures& f, int width);
 
 // The line a log gets: "[2/5] clip.mp4: 40% (187 fps, 7.5x, 00:00:12 left)".
-QString LogLine(const TProgressFigures& f);
+QString LogLine(const ProgressFigures& f);
 
 // Which tenth of a task a percentage lies in (0..10): a log gets a line when it grows.
 int Tenth(double percent);

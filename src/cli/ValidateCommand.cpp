@@ -11,7 +11,7 @@
 
 namespace cli {
 
-int Validate(const TCommandLine& line) {
+int Validate(const CommandLine& line) {
   bool allValid = true;
   for (const QString& file : line.Files) {
     QJsonObject o = Record("validation");

@@ -386,9 +386,9 @@ QString ShortForms(ChoiceList list, const QStringList& items) {
   return forms.join(QStringLiteral(", "));
 }
 
-TValueMatch MatchChoice(ChoiceList list, const QStringList& items, const QString& value,
-                        const QString& owner) {
-  TValueMatch m;
+ValueMatch MatchChoice(ChoiceList list, const QStringList& items, const QString& value,
+                       const QString& owner) {
+  ValueMatch m;
   // The window's own texts and indexes first, exactly as before.
   m.Index = int(items.indexOf(value));
   if (m.Index >= 0) return m;

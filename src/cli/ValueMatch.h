@@ -27,7 +27,7 @@ enum class ChoiceList {
   Volume
 };
 
-struct TValueMatch {
+struct ValueMatch {
   int Index = -1;  // into the items; -1 when nothing matched
   int Norm = -1;   // a format named with its norm ("pal-dvd"): the norm's index, else -1
   QString Error;   // why nothing matched, with a suggestion when one is close
@@ -35,8 +35,8 @@ struct TValueMatch {
 
 // Matches value against items (the list the output window shows for that choice right now).
 // listOwner names the list in messages for encoders ("MP4").
-TValueMatch MatchChoice(ChoiceList list, const QStringList& items, const QString& value,
-                        const QString& listOwner = {});
+ValueMatch MatchChoice(ChoiceList list, const QStringList& items, const QString& value,
+                       const QString& listOwner = {});
 
 // The short forms accepted for a list, for help texts and messages ("avi, mpg, mp4, ...").
 QString ShortForms(ChoiceList list, const QStringList& items);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   QStringList args = QGuiApplication::arguments();
   args.removeFirst();
-  cli::TCommandLine line;
+  cli::CommandLine line;
   QString error;
   if (!cli::ParseArguments(args, line, &error)) return cli::UsageError(error, line.Cmd);
   if (line.Help) {

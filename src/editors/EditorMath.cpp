@@ -81,8 +81,8 @@ int FirstRulerUnit(int scrollPos) {
   return u == 0 ? 0 : u - 1;
 }
 
-TKeySelection SelectKeyAtPlayhead(const std::vector<int>& markerX, int playheadX) {
-  TKeySelection s;
+KeySelection SelectKeyAtPlayhead(const std::vector<int>& markerX, int playheadX) {
+  KeySelection s;
   const int n = static_cast<int>(markerX.size());
   for (int i = 0; i < n; ++i) {
     if (markerX[static_cast<std::size_t>(i)] + kTimeLineMargin != playheadX) continue;

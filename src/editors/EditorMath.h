@@ -50,16 +50,16 @@ int ScrollToShow(int playheadX, int scrollPos, int viewWidth, int maxScroll);
 int FirstRulerUnit(int scrollPos);
 
 // Which key the play-head stands on and what the four key buttons show (time line painting).
-struct TKeySelection {
+struct KeySelection {
   int SelKey = -1;  // the last key (in sorted order) whose marker lies on the play-head's pixel
   bool AddEnabled = true;
   bool DelEnabled = false;
   bool PrevEnabled = false;
   bool NextEnabled = false;
-  bool operator==(const TKeySelection&) const = default;
+  bool operator==(const KeySelection&) const = default;
 };
 // markerX holds kx of every key in sorted order.
-TKeySelection SelectKeyAtPlayhead(const std::vector<int>& markerX, int playheadX);
+KeySelection SelectKeyAtPlayhead(const std::vector<int>& markerX, int playheadX);
 // The key whose marker box (kx + 2 .. kx + 18, 38 .. 54, edges included) holds (x, y), tested
 // from the last key to the first; -1 when none.
 int KeyMarkerAt(const std::vector<int>& markerX, int x, int y);

@@ -26,49 +26,49 @@ int RoundPixel(double v) {
 
 }  // namespace
 
-TEditorPresenter::TEditorPresenter(EditorKind kind, TEditorState& state, TLayerEdits& edits,
-                                   TFFDecoder& decoder, QObject* parent)
+EditorPresenter::EditorPresenter(EditorKind kind, EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                                 QObject* parent)
     : QObject(parent), kind_(kind), state_(state), edits_(edits), decoder_(decoder), rows_(edits.Layers()) {
   playTimer_.setInterval(kFirstPlayIntervalMs);
   timer1_.setInterval(600);
   timer2_.setInterval(500);
-  connect(&playTimer_, &QTimer::timeout, this, &TEditorPresenter::PLAY_TimerTimer);
-  connect(&timer1_, &QTimer::timeout, this, &TEditorPresenter::Timer1Timer);
-  connect(&timer2_, &QTimer::timeout, this, &TEditorPresenter::Timer2Timer);
-  connect(&edits_, &TLayerEdits::Restored, this, &TEditorPresenter::OnRestored);
+  connect(&playTimer_, &QTimer::timeout, this, &EditorPresenter::PLAY_TimerTimer);
+  connect(&timer1_, &QTimer::timeout, this, &EditorPresenter::Timer1Timer);
+  connect(&timer2_, &QTimer::timeout, this, &EditorPresenter::Timer2Timer);
+  connect(&edits_, &LayerEdits::Restored, this, &EditorPresenter::OnRestored);
 }
 
-TEditorPresenter::~TEditorPresenter() = default;
+EditorPresenter::~EditorPresenter() = default;
 
-void TEditorPresenter::SetInput(const QString& fileName, int64_t durationUs) {
+void EditorPresenter::SetInput(const QString& fileName, int64_t durationUs) {
   fileName_ = fileName;
   inputDurationUs_ = durationUs;
 }
 
-TLayer* TEditorPresenter::EditedLayer() const {
+TLayer* EditorPresenter::EditedLayer() const {
   TLayer* l = edits_.Layers().At(state_.SelLayer);
   return l && l->LayerKind == kind_ ? l : nullptr;
 }
 
-int64_t TEditorPresenter::DrawTimeUs() const {
+int64_t EditorPresenter::DrawTimeUs() const {
   return TimeFromTicks(state_.CurrentTicks, state_.VideoDuration);
 }
 
-int TEditorPresenter::TimeLineWidth() const {
+int EditorPresenter::TimeLineWidth() const {
   return ::TimeLineWidth(state_.VideoDuration, state_.Scale);
 }
 
-void TEditorPresenter::Edit(TLayer* layer, EditTag tag, const QString& label,
-                            const std::function<void(TLayer&)>& change) {
+void EditorPresenter::Edit(TLayer* layer, EditTag tag, const QString& label,
+                           const std::function<void(TLayer&)>& change) {
   edits_.Change(layer, tag, label, Place(), change);
 }
 
 // ------------------------------------------------------------------ activation and redraw
 
-void TEditorPresenter::FormActivate() {
+void EditorPresenter::FormActivate() {
   if (state_.AppClosing) return;
   {
-    TLoadingControls loading(state_);
+    LoadingControlsGuard loading(state_);
     ShowSeekKnob(kSeekKnobRest);
     controls_.OpacityKnob = kValueKnobLast;
     controls_.RotateKnob = kValueKnobFirst;
@@ -113,7 +113,7 @@ void TEditorPresenter::FormActivate() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::FormClose() {
+void EditorPresenter::FormClose() {
   open_ = false;
   playTimer_.stop();
   timer1_.stop();
@@ -124,11 +124,11 @@ void TEditorPresenter::FormClose() {
   }
 }
 
-void TEditorPresenter::TakeDecodedFrame() {
+void EditorPresenter::TakeDecodedFrame() {
   decoder_.CopyToBitmap(decoded_);
 }
 
-void TEditorPresenter::RedrawDisplay() {
+void EditorPresenter::RedrawDisplay() {
   if (state_.AppClosing) return;
   if (decoded_.isNull()) return;
   // FrameBitmap gets the decoded frame; the copy reuses its buffer when nothing else holds it.
@@ -149,7 +149,7 @@ void TEditorPresenter::RedrawDisplay() {
 
 // ------------------------------------------------------------------ seeking
 
-bool TEditorPresenter::SeekAndDecode(int64_t targetUs) {
+bool EditorPresenter::SeekAndDecode(int64_t targetUs) {
   if (decoder_.Seek(targetUs) && decoder_.Decode(-1)) {
     TakeDecodedFrame();
     return true;
@@ -164,7 +164,7 @@ bool TEditorPresenter::SeekAndDecode(int64_t targetUs) {
   return true;
 }
 
-void TEditorPresenter::SeekAndShow() {
+void EditorPresenter::SeekAndShow() {
   if (playTimer_.isActive()) {
     playTimer_.stop();
     state_.ResumeAfterSeek = true;
@@ -177,12 +177,12 @@ void TEditorPresenter::SeekAndShow() {
   if (view_) view_->SetPositionText(FormatTime(p));
 }
 
-void TEditorPresenter::ShowSeekKnob(int left) {
+void EditorPresenter::ShowSeekKnob(int left) {
   seekKnob_ = left;
   if (view_) view_->SetSeekKnob(left);
 }
 
-void TEditorPresenter::ScrollToPlayhead() {
+void EditorPresenter::ScrollToPlayhead() {
   if (!view_) return;
   const int width = view_->TimeLineViewWidth();
   const int maxScroll = std::max(0, TimeLineWidth() - width);
@@ -190,33 +190,33 @@ void TEditorPresenter::ScrollToPlayhead() {
   if (p != view_->TimeLineScroll()) view_->SetTimeLineScroll(p);
 }
 
-void TEditorPresenter::SetPlayheadFromPosition(int64_t positionUs) {
+void EditorPresenter::SetPlayheadFromPosition(int64_t positionUs) {
   state_.SetPlayheadX(PlayheadFromPosition(positionUs, state_.VideoDuration, TimeLineWidth()));
   state_.CurrentTicks = TicksFromPosition(positionUs);
 }
 
-void TEditorPresenter::SetPlayheadFromX(int x) {
+void EditorPresenter::SetPlayheadFromX(int x) {
   state_.SetPlayheadX(x);
   state_.CurrentTicks = TicksFromPlayhead(x, state_.Scale);
 }
 
 // ------------------------------------------------------------------ playback
 
-void TEditorPresenter::Play_ButtonClick() {
+void EditorPresenter::Play_ButtonClick() {
   playTimer_.start();
   if (view_) view_->SetPlaying(true);
 }
 
-void TEditorPresenter::Pause_ButtonClick() {
+void EditorPresenter::Pause_ButtonClick() {
   StopTimer(true);
 }
 
-void TEditorPresenter::StopTimer(bool showPlay) {
+void EditorPresenter::StopTimer(bool showPlay) {
   playTimer_.stop();
   if (showPlay && view_) view_->SetPlaying(false);
 }
 
-void TEditorPresenter::Stop_ButtonClick() {
+void EditorPresenter::Stop_ButtonClick() {
   ShowSeekKnob(kSeekKnobRest);
   StopTimer(true);
   if (!decoder_.Seek(0) || !decoder_.Decode(-1)) return;
@@ -230,12 +230,12 @@ void TEditorPresenter::Stop_ButtonClick() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::speed_boxChange(int index) {
+void EditorPresenter::speed_boxChange(int index) {
   if (index < 0 || index >= static_cast<int>(kSpeedIntervalsMs.size())) return;
   playTimer_.setInterval(kSpeedIntervalsMs[static_cast<std::size_t>(index)]);
 }
 
-void TEditorPresenter::PLAY_TimerTimer() {
+void EditorPresenter::PLAY_TimerTimer() {
   bool ok = decoder_.Decode(-1);
   for (int tries = 0; !ok && tries < kPlaybackRetries; ++tries) {
     // The end of the file: playback goes on from the start.
@@ -258,12 +258,12 @@ void TEditorPresenter::PLAY_TimerTimer() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::Timer1Timer() {
+void EditorPresenter::Timer1Timer() {
   if (view_) view_->SetPlaying(false);
   timer1_.stop();
 }
 
-void TEditorPresenter::Timer2Timer() {
+void EditorPresenter::Timer2Timer() {
   timer2_.stop();
   if (view_) {
     view_->ShowOpenError();
@@ -273,13 +273,13 @@ void TEditorPresenter::Timer2Timer() {
 
 // ------------------------------------------------------------------ seek slider
 
-void TEditorPresenter::JD_ButtonMouseDown(QPoint screen) {
+void EditorPresenter::JD_ButtonMouseDown(QPoint screen) {
   state_.Dragging = true;
   state_.LastMouseX = screen.x();
   state_.LastMouseY = screen.y();
 }
 
-void TEditorPresenter::JD_ButtonMouseMove(QPoint screen) {
+void EditorPresenter::JD_ButtonMouseMove(QPoint screen) {
   if (!state_.Dragging) return;
   int left = seekKnob_;
   KnobStep(left, state_.LastMouseX, screen.x(), kSeekKnobFirst, kSeekKnobLast);
@@ -298,7 +298,7 @@ void TEditorPresenter::JD_ButtonMouseMove(QPoint screen) {
   RedrawDisplay();
 }
 
-void TEditorPresenter::JD_ButtonMouseUp() {
+void EditorPresenter::JD_ButtonMouseUp() {
   state_.Dragging = false;
   if (state_.ResumeAfterSeek) {
     playTimer_.start();
@@ -310,14 +310,14 @@ void TEditorPresenter::JD_ButtonMouseUp() {
 
 // ------------------------------------------------------------------ time line
 
-std::vector<int> TEditorPresenter::MarkerPixels(const TLayer& layer) const {
+std::vector<int> EditorPresenter::MarkerPixels(const TLayer& layer) const {
   std::vector<int> out;
   const int width = TimeLineWidth();
   for (int64_t t : KeyTimes(layer)) out.push_back(KeyPixel(t, state_.VideoDuration, width));
   return out;
 }
 
-void TEditorPresenter::TimeLinePaint() {
+void EditorPresenter::TimeLinePaint() {
   if (state_.VideoDuration == 0 || state_.AppClosing) {
     timeLine_.Painted = false;
     if (view_) view_->ShowTimeLine(timeLine_);
@@ -332,7 +332,7 @@ void TEditorPresenter::TimeLinePaint() {
   if (TLayer* layer = EditedLayer()) {
     SortLayerKeys(*layer);
     timeLine_.MarkerX = MarkerPixels(*layer);
-    const TKeySelection sel = SelectKeyAtPlayhead(timeLine_.MarkerX, state_.PlayheadX);
+    const KeySelection sel = SelectKeyAtPlayhead(timeLine_.MarkerX, state_.PlayheadX);
     SetSelKey(*layer, sel.SelKey);
     timeLine_.SelectedMarker = sel.SelKey;
     if (view_)
@@ -341,14 +341,14 @@ void TEditorPresenter::TimeLinePaint() {
   if (view_) view_->ShowTimeLine(timeLine_);
 }
 
-int TEditorPresenter::DraggedKeyIndex() const {
+int EditorPresenter::DraggedKeyIndex() const {
   TLayer* layer = EditedLayer();
   if (!layer) return -1;
   const int byId = KeyIndexOf(*layer, draggedKey_);
   return byId >= 0 ? byId : SelKeyOf(*layer);
 }
 
-void TEditorPresenter::TimeLineMouseDown(int x, int y, bool shift) {
+void EditorPresenter::TimeLineMouseDown(int x, int y, bool shift) {
   state_.CopyKeyOnDrag = shift;
   state_.Dragging = true;
   state_.LastMouseX = x;
@@ -379,7 +379,7 @@ void TEditorPresenter::TimeLineMouseDown(int x, int y, bool shift) {
   SeekAndShow();
 }
 
-void TEditorPresenter::TimeLineMouseMove(int x, int y) {
+void EditorPresenter::TimeLineMouseMove(int x, int y) {
   const int width = TimeLineWidth();
   if (!state_.Dragging) {
     TimeLineCursor c = TimeLineCursor::Default;
@@ -436,7 +436,7 @@ void TEditorPresenter::TimeLineMouseMove(int x, int y) {
   }
 }
 
-void TEditorPresenter::TimeLineMouseUp() {
+void EditorPresenter::TimeLineMouseUp() {
   state_.Dragging = false;
   draggedKey_ = nullptr;
   if (state_.ResumeAfterSeek) {
@@ -446,7 +446,7 @@ void TEditorPresenter::TimeLineMouseUp() {
   edits_.EndGesture(Place());
 }
 
-void TEditorPresenter::ADD_KEYClick() {
+void EditorPresenter::ADD_KEYClick() {
   TLayer* layer = EditedLayer();
   if (!layer) return;
   const int64_t keyTime = DrawTimeUs();
@@ -457,7 +457,7 @@ void TEditorPresenter::ADD_KEYClick() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::DEL_KEYClick() {
+void EditorPresenter::DEL_KEYClick() {
   TLayer* layer = EditedLayer();
   if (!layer) return;
   const int sel = SelKeyOf(*layer);
@@ -467,7 +467,7 @@ void TEditorPresenter::DEL_KEYClick() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::NEXT_KEYClick() {
+void EditorPresenter::NEXT_KEYClick() {
   TLayer* layer = EditedLayer();
   if (!layer) return;
   const int target = SelKeyOf(*layer) + 1;
@@ -482,7 +482,7 @@ void TEditorPresenter::NEXT_KEYClick() {
   TimeLinePaint();
 }
 
-void TEditorPresenter::PRV_KEYClick() {
+void EditorPresenter::PRV_KEYClick() {
   TLayer* layer = EditedLayer();
   if (!layer) return;
   const int target = SelKeyOf(*layer) - 1;
@@ -497,14 +497,14 @@ void TEditorPresenter::PRV_KEYClick() {
   TimeLinePaint();
 }
 
-void TEditorPresenter::Min_BUTTONClick() {
+void EditorPresenter::Min_BUTTONClick() {
   state_.Scale = TimeScale::Seconds;
   if (view_) view_->SetScale(state_.Scale);
   state_.SetPlayheadX(PlayheadAfterScaleSwitch(state_.PlayheadX, TimeScale::Seconds));
   TimeLinePaint();
 }
 
-void TEditorPresenter::SEC_buttonClick() {
+void EditorPresenter::SEC_buttonClick() {
   state_.Scale = TimeScale::Minutes;
   if (view_) view_->SetScale(state_.Scale);
   state_.SetPlayheadX(PlayheadAfterScaleSwitch(state_.PlayheadX, TimeScale::Minutes));
@@ -513,7 +513,7 @@ void TEditorPresenter::SEC_buttonClick() {
 
 // ------------------------------------------------------------------ layer panel
 
-void TEditorPresenter::SelectRow(int row) {
+void EditorPresenter::SelectRow(int row) {
   if (row >= Layers().Count()) row = -1;
   if (view_) view_->SelectLayerRow(row);
   LayerRowsDrawn();
@@ -522,7 +522,7 @@ void TEditorPresenter::SelectRow(int row) {
   TimeLinePaint();
 }
 
-void TEditorPresenter::layer_listSelect(int row) {
+void EditorPresenter::layer_listSelect(int row) {
   if (row < 0 || row >= Layers().Count()) return;
   state_.SelLayer = row;
   LayerRowsDrawn();
@@ -530,7 +530,7 @@ void TEditorPresenter::layer_listSelect(int row) {
   TimeLinePaint();
 }
 
-void TEditorPresenter::layer_listMouseDown(int row, int x, int yInRow) {
+void EditorPresenter::layer_listMouseDown(int row, int x, int yInRow) {
   if (row < 0 || row >= Layers().Count()) return;
   if (x > 8 && x < 35 && yInRow > 10 && yInRow < 35) {
     edits_.CloseMerging();
@@ -541,7 +541,7 @@ void TEditorPresenter::layer_listMouseDown(int row, int x, int yInRow) {
   RedrawDisplay();
 }
 
-void TEditorPresenter::SpeedButton2Click() {
+void EditorPresenter::SpeedButton2Click() {
   const int count = Layers().Count();
   if (state_.SelLayer < 0 || state_.SelLayer >= count) return;
   edits_.Remove(state_.SelLayer, tr("Delete Layer"), Place());
@@ -554,7 +554,7 @@ void TEditorPresenter::SpeedButton2Click() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::SpeedButton3Click() {
+void EditorPresenter::SpeedButton3Click() {
   if (state_.SelLayer <= 0 || state_.SelLayer >= Layers().Count()) return;
   edits_.MoveUp(state_.SelLayer, Place());
   rows_.Reload();
@@ -563,7 +563,7 @@ void TEditorPresenter::SpeedButton3Click() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::SpeedButton4Click() {
+void EditorPresenter::SpeedButton4Click() {
   if (state_.SelLayer < 0 || state_.SelLayer >= Layers().Count() - 1) return;
   edits_.MoveDown(state_.SelLayer, Place());
   rows_.Reload();
@@ -572,36 +572,36 @@ void TEditorPresenter::SpeedButton4Click() {
   RedrawDisplay();
 }
 
-void TEditorPresenter::lock_1Click() {
+void EditorPresenter::lock_1Click() {
   freeze_ = true;
   if (view_) view_->SetFreezeOthers(true);
 }
 
-void TEditorPresenter::lock_2Click() {
+void EditorPresenter::lock_2Click() {
   freeze_ = false;
   if (view_) view_->SetFreezeOthers(false);
 }
 
 // ------------------------------------------------------------------ frame display
 
-bool TEditorPresenter::Pickable(int index) const {
+bool EditorPresenter::Pickable(int index) const {
   const TLayer* l = Layers().At(index);
   if (!l || l->LayerKind != kind_ || !l->Visible || IsTiled(*l)) return false;
   return !freeze_ || index == state_.SelLayer;
 }
 
-int TEditorPresenter::LayerAt(QPointF frame) const {
+int EditorPresenter::LayerAt(QPointF frame) const {
   const int x = RoundPixel(frame.x());
   const int y = RoundPixel(frame.y());
   for (int i = 0; i < Layers().Count(); ++i) {
     if (!Pickable(i)) continue;
-    const TDrawRect r = DrawRectOf(*Layers().At(i));
+    const PixelRect r = DrawRectOf(*Layers().At(i));
     if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom) return i;
   }
   return -1;
 }
 
-void TEditorPresenter::TEXT_DISPLAYMouseDown(QPointF frame) {
+void EditorPresenter::TEXT_DISPLAYMouseDown(QPointF frame) {
   state_.Dragging = true;
   edits_.BeginGesture(tr("Move"));
   const int hit = LayerAt(frame);
@@ -610,7 +610,7 @@ void TEditorPresenter::TEXT_DISPLAYMouseDown(QPointF frame) {
   state_.LastMouseY = RoundPixel(frame.y());
 }
 
-void TEditorPresenter::TEXT_DISPLAYMouseMove(QPointF frame, bool shift) {
+void EditorPresenter::TEXT_DISPLAYMouseMove(QPointF frame, bool shift) {
   if (!state_.Dragging) {
     const bool move = LayerAt(frame) >= 0;
     if (move != displayMove_) {
@@ -651,7 +651,7 @@ void TEditorPresenter::TEXT_DISPLAYMouseMove(QPointF frame, bool shift) {
   RedrawDisplay();
 }
 
-void TEditorPresenter::TEXT_DISPLAYMouseUp() {
+void EditorPresenter::TEXT_DISPLAYMouseUp() {
   state_.Dragging = false;
   axisLockStarted_ = false;
   edits_.EndGesture(Place());
@@ -659,8 +659,8 @@ void TEditorPresenter::TEXT_DISPLAYMouseUp() {
 
 // ------------------------------------------------------------------ value controls
 
-void TEditorPresenter::EditKeyed(KeyedField field, const KeyedValues& values, EditTag tag,
-                                 const QString& label) {
+void EditorPresenter::EditKeyed(KeyedField field, const KeyedValues& values, EditTag tag,
+                                const QString& label) {
   TLayer* layer = EditedLayer();
   if (!layer) return;
   if (KeyCount(*layer) > 0 && SelKeyOf(*layer) == -1) {
@@ -676,7 +676,7 @@ void TEditorPresenter::EditKeyed(KeyedField field, const KeyedValues& values, Ed
   });
 }
 
-void TEditorPresenter::text_xChange(double x, double y) {
+void EditorPresenter::text_xChange(double x, double y) {
   controls_.X = x;
   controls_.Y = y;
   if (state_.LoadingControls || !EditedLayer()) return;
@@ -687,14 +687,14 @@ void TEditorPresenter::text_xChange(double x, double y) {
   RedrawDisplay();
 }
 
-void TEditorPresenter::Opacity_JDMouseDown(QPoint screen) {
+void EditorPresenter::Opacity_JDMouseDown(QPoint screen) {
   state_.Dragging = true;
   state_.LastMouseX = screen.x();
   state_.LastMouseY = screen.y();
   edits_.BeginGesture(tr("Opacity"));
 }
 
-void TEditorPresenter::Opacity_JDMouseMove(QPoint screen) {
+void EditorPresenter::Opacity_JDMouseMove(QPoint screen) {
   if (!state_.Dragging || Layers().IsEmpty()) return;
   KnobStep(controls_.OpacityKnob, state_.LastMouseX, screen.x(), kValueKnobFirst, kValueKnobLast);
   TLayer* layer = EditedLayer();
@@ -708,19 +708,19 @@ void TEditorPresenter::Opacity_JDMouseMove(QPoint screen) {
   if (layer) RedrawDisplay();
 }
 
-void TEditorPresenter::Opacity_JDMouseUp() {
+void EditorPresenter::Opacity_JDMouseUp() {
   state_.Dragging = false;
   edits_.EndGesture(Place());
 }
 
-void TEditorPresenter::Rotate_JDMouseDown(QPoint screen) {
+void EditorPresenter::Rotate_JDMouseDown(QPoint screen) {
   state_.Dragging = true;
   state_.LastMouseX = screen.x();
   state_.LastMouseY = screen.y();
   edits_.BeginGesture(tr("Rotation"));
 }
 
-void TEditorPresenter::Rotate_JDMouseMove(QPoint screen) {
+void EditorPresenter::Rotate_JDMouseMove(QPoint screen) {
   if (!state_.Dragging || Layers().IsEmpty()) return;
   KnobStep(controls_.RotateKnob, state_.LastMouseX, screen.x(), kValueKnobFirst, kValueKnobLast);
   TLayer* layer = EditedLayer();
@@ -735,12 +735,12 @@ void TEditorPresenter::Rotate_JDMouseMove(QPoint screen) {
   if (layer) RedrawDisplay();
 }
 
-void TEditorPresenter::Rotate_JDMouseUp() {
+void EditorPresenter::Rotate_JDMouseUp() {
   state_.Dragging = false;
   edits_.EndGesture(Place());
 }
 
-void TEditorPresenter::ROTATE_XChange(int turns) {
+void EditorPresenter::ROTATE_XChange(int turns) {
   controls_.Turns = turns;
   if (state_.LoadingControls) return;
   TLayer* layer = EditedLayer();
@@ -754,19 +754,19 @@ void TEditorPresenter::ROTATE_XChange(int turns) {
   RedrawDisplay();
 }
 
-void TEditorPresenter::ShowPositionBoxes(double x, double y) {
-  TLoadingControls loading(state_);
+void EditorPresenter::ShowPositionBoxes(double x, double y) {
+  LoadingControlsGuard loading(state_);
   controls_.X = x;
   controls_.Y = y;
   ShowControls();
 }
 
-void TEditorPresenter::ShowControls() {
+void EditorPresenter::ShowControls() {
   if (view_) view_->ShowKeyedControls(controls_);
 }
 
-void TEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
-  TLoadingControls loading(state_);
+void EditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
+  LoadingControlsGuard loading(state_);
   const KeyedValues v = ReadKeyed(layer, key);
   controls_.X = v.PosX;
   controls_.Y = v.PosY;
@@ -778,27 +778,27 @@ void TEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
   ShowControls();
 }
 
-void TEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
+void EditorPresenter::LoadLayerIntoControls(TLayer& layer) {
   LoadKeyIntoControls(layer, -1);
 }
 
 // ------------------------------------------------------------------ undo
 
-void TEditorPresenter::Undo() {
+void EditorPresenter::Undo() {
   if (state_.Dragging) return;
   edits_.Undo();
 }
 
-void TEditorPresenter::Redo() {
+void EditorPresenter::Redo() {
   if (state_.Dragging) return;
   edits_.Redo();
 }
 
-EditPlace TEditorPresenter::Place() const {
+EditPlace EditorPresenter::Place() const {
   return EditPlace{state_.CurrentTicks, state_.PlayheadX, state_.Scale};
 }
 
-void TEditorPresenter::OnRestored(TLayer* layer, const EditPlace& place) {
+void EditorPresenter::OnRestored(TLayer* layer, const EditPlace& place) {
   // Several editors share the history; only the open one shows what came back.
   if (restoring_ || !open_) return;
   restoring_ = true;

@@ -1,13 +1,13 @@
 #pragma once
 
-// TEditorPresenter: what the three watermark editors share, without a window. It owns the
+// EditorPresenter: what the three watermark editors share, without a window. It owns the
 // editing logic of the time line (ruler, play-head, keys and the key buttons), the seek slider,
 // preview playback, the frame redraw and activation, and of the layer panel, the frame display
 // (picking and dragging), the position boxes and the opacity and rotation sliders. A window
 // forwards its events to the handlers below (named after the design's controls) and shows
-// what the presenter tells its TEditorView.
+// what the presenter tells its EditorView.
 //
-// Every change to a layer, a key or the layer order goes through TLayerEdits, so it can be
+// Every change to a layer, a key or the layer order goes through LayerEdits, so it can be
 // undone. Main thread only; the decoder is the session's and is driven only from here while
 // the editor is open.
 
@@ -27,25 +27,25 @@
 
 class TFFDecoder;
 
-class TEditorPresenter : public QObject {
+class EditorPresenter : public QObject {
   Q_OBJECT
 
  public:
   // kind: the layers this editor edits. state, edits and decoder outlive the presenter.
-  TEditorPresenter(EditorKind kind, TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                   QObject* parent = nullptr);
-  ~TEditorPresenter() override;
+  EditorPresenter(EditorKind kind, EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                  QObject* parent = nullptr);
+  ~EditorPresenter() override;
 
-  void SetView(TEditorView* view) { view_ = view; }
+  void SetView(EditorView* view) { view_ = view; }
   // The input the editor opens at activation (the file list's selected entry).
   void SetInput(const QString& fileName, int64_t durationUs);
 
   EditorKind Kind() const { return kind_; }
-  TEditorState& State() { return state_; }
-  const TEditorState& State() const { return state_; }
-  TLayerEdits& Edits() { return edits_; }
-  TLayerList& Layers() const { return edits_.Layers(); }
-  TLayerRowsModel* RowsModel() { return &rows_; }
+  EditorState& State() { return state_; }
+  const EditorState& State() const { return state_; }
+  LayerEdits& Edits() { return edits_; }
+  LayerList& Layers() const { return edits_.Layers(); }
+  LayerRowsModel* RowsModel() { return &rows_; }
   // The layer at SelLayer when it is of this editor's kind, else null.
   TLayer* EditedLayer() const;
   const KeyedControls& Controls() const { return controls_; }
@@ -145,7 +145,7 @@ class TEditorPresenter : public QObject {
   void EditKeyed(KeyedField field, const KeyedValues& values, EditTag tag, const QString& label);
   // The position boxes show x and y (without writing them back).
   void ShowPositionBoxes(double x, double y);
-  TEditorView* View() const { return view_; }
+  EditorView* View() const { return view_; }
   int FrameWidth() const { return state_.FrameBitmap.width(); }
   int FrameHeight() const { return state_.FrameBitmap.height(); }
 
@@ -171,11 +171,11 @@ class TEditorPresenter : public QObject {
   int DraggedKeyIndex() const;
 
   EditorKind kind_;
-  TEditorState& state_;
-  TLayerEdits& edits_;
+  EditorState& state_;
+  LayerEdits& edits_;
   TFFDecoder& decoder_;
-  TEditorView* view_ = nullptr;
-  TLayerRowsModel rows_;
+  EditorView* view_ = nullptr;
+  LayerRowsModel rows_;
   QString fileName_;
   int64_t inputDurationUs_ = 0;
 

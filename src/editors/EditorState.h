@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-struct TEditorState {
+struct EditorState {
   int64_t VideoDuration = 0;  // us, of the input being edited (copied at activation)
   double CurrentTicks = 0;    // editing time in ticks of 1/50 s; layers are drawn at it
   int PlayheadX = kTimeLineMargin;
@@ -48,14 +48,16 @@ struct TEditorState {
 
 // Sets LoadingControls for the life of the object and puts back the value it found, so that a
 // nested load does not end an outer one early.
-class TLoadingControls {
+class LoadingControlsGuard {
  public:
-  explicit TLoadingControls(TEditorState& s) : s_(s), was_(s.LoadingControls) { s_.LoadingControls = true; }
-  ~TLoadingControls() { s_.LoadingControls = was_; }
-  TLoadingControls(const TLoadingControls&) = delete;
-  TLoadingControls& operator=(const TLoadingControls&) = delete;
+  explicit LoadingControlsGuard(EditorState& s) : s_(s), was_(s.LoadingControls) {
+    s_.LoadingControls = true;
+  }
+  ~LoadingControlsGuard() { s_.LoadingControls = was_; }
+  LoadingControlsGuard(const LoadingControlsGuard&) = delete;
+  LoadingControlsGuard& operator=(const LoadingControlsGuard&) = delete;
 
  private:
-  TEditorState& s_;
+  EditorState& s_;
   bool was_;
 };

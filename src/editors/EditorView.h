@@ -43,9 +43,9 @@ struct KeyButtons {
   bool operator==(const KeyButtons&) const = default;
 };
 
-class TEditorView {
+class EditorView {
  public:
-  virtual ~TEditorView() = default;
+  virtual ~EditorView() = default;
 
   // The frame display shows a copy of the frame, scaled to fit.
   virtual void ShowFrame(const QImage& frame) = 0;

@@ -17,26 +17,26 @@ SettingsStore Store(const QString& path) {
 
 }  // namespace
 
-TImageEditorPresenter::TImageEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                                             const QString& settingsPath, QObject* parent)
-    : TEditorPresenter(kPictureKind, state, edits, decoder, parent),
+ImageEditorPresenter::ImageEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                                           const QString& settingsPath, QObject* parent)
+    : EditorPresenter(kPictureKind, state, edits, decoder, parent),
       settingsPath_(settingsPath),
       chooserPicture_(DefaultPicture()),
       chooserMask_(DefaultPictureMask()) {}
 
-TImageLayer* TImageEditorPresenter::EditedPicture() const {
+TImageLayer* ImageEditorPresenter::EditedPicture() const {
   return dynamic_cast<TImageLayer*>(EditedLayer());
 }
 
-void TImageEditorPresenter::ShowImage() {
+void ImageEditorPresenter::ShowImage() {
   if (imageView_) imageView_->ShowImageControls(image_);
 }
 
-void TImageEditorPresenter::ShowThumbnail() {
+void ImageEditorPresenter::ShowThumbnail() {
   if (imageView_) imageView_->ShowChooserThumbnail(ChooserThumbnail());
 }
 
-QImage TImageEditorPresenter::ChooserThumbnail() const {
+QImage ImageEditorPresenter::ChooserThumbnail() const {
   if (chooserPicture_.IsEmpty()) return {};
   QImage out(kThumbnailBox, kThumbnailBox, QImage::Format_RGB32);
   out.fill(Qt::white);
@@ -50,7 +50,7 @@ QImage TImageEditorPresenter::ChooserThumbnail() const {
 
 // ------------------------------------------------------------------ the chooser
 
-void TImageEditorPresenter::FormCreate() {
+void ImageEditorPresenter::FormCreate() {
   chooserPicture_ = DefaultPicture();
   chooserMask_ = DefaultPictureMask();
   chooserAnimated_ = false;
@@ -63,9 +63,9 @@ void TImageEditorPresenter::FormCreate() {
   ShowImage();
 }
 
-bool TImageEditorPresenter::LoadChooser(const QString& path) {
-  TPictureReader reader;
-  TPictureFrame frame;
+bool ImageEditorPresenter::LoadChooser(const QString& path) {
+  PictureReader reader;
+  PictureFrame frame;
   // A picture that does not read leaves the chooser as it was, without a word.
   if (!reader.ReadFrame(path, 0, frame)) return false;
   chooserAnimated_ = frame.FrameCount >= 2;
@@ -78,7 +78,7 @@ bool TImageEditorPresenter::LoadChooser(const QString& path) {
   return true;
 }
 
-void TImageEditorPresenter::GlyphButton10Click() {
+void ImageEditorPresenter::GlyphButton10Click() {
   const bool resume = Playing();
   if (resume) Pause_ButtonClick();
   if (imageView_) imageView_->OpenLibrary();
@@ -115,7 +115,7 @@ void TImageEditorPresenter::GlyphButton10Click() {
 
 // ------------------------------------------------------------------ a new layer
 
-void TImageEditorPresenter::ADD_TEXT_BUTTONClick() {
+void ImageEditorPresenter::ADD_TEXT_BUTTONClick() {
   // The chosen picture when it reads, the built-in one otherwise.
   auto layer =
       std::make_unique<TImageLayer>(DefaultPicture(), State().ChosenPicturePath, DefaultPictureMask());
@@ -142,49 +142,49 @@ void TImageEditorPresenter::ADD_TEXT_BUTTONClick() {
 
 // ------------------------------------------------------------------ knobs
 
-void TImageEditorPresenter::KnobDown(QPoint screen, const QString& label) {
+void ImageEditorPresenter::KnobDown(QPoint screen, const QString& label) {
   State().Dragging = true;
   State().LastMouseX = screen.x();
   State().LastMouseY = screen.y();
   Edits().BeginGesture(label);
 }
 
-void TImageEditorPresenter::KnobUp() {
+void ImageEditorPresenter::KnobUp() {
   State().Dragging = false;
   Edits().EndGesture(Place());
 }
 
-void TImageEditorPresenter::WIDTH_JDMouseDown(QPoint screen) {
+void ImageEditorPresenter::WIDTH_JDMouseDown(QPoint screen) {
   KnobDown(screen, tr("Size"));
 }
 
-void TImageEditorPresenter::WIDTH_JDMouseMove(QPoint screen) {
+void ImageEditorPresenter::WIDTH_JDMouseMove(QPoint screen) {
   SizeKnobMove(true, screen.x());
 }
 
-void TImageEditorPresenter::WIDTH_JDMouseUp() {
+void ImageEditorPresenter::WIDTH_JDMouseUp() {
   KnobUp();
 }
 
-void TImageEditorPresenter::HEIGHT_JDMouseDown(QPoint screen) {
+void ImageEditorPresenter::HEIGHT_JDMouseDown(QPoint screen) {
   KnobDown(screen, tr("Size"));
 }
 
-void TImageEditorPresenter::HEIGHT_JDMouseMove(QPoint screen) {
+void ImageEditorPresenter::HEIGHT_JDMouseMove(QPoint screen) {
   SizeKnobMove(false, screen.x());
 }
 
-void TImageEditorPresenter::HEIGHT_JDMouseUp() {
+void ImageEditorPresenter::HEIGHT_JDMouseUp() {
   KnobUp();
 }
 
-void TImageEditorPresenter::SIZE_LOCKClick(bool down) {
+void ImageEditorPresenter::SIZE_LOCKClick(bool down) {
   if (image_.SizeLock == down) return;
   image_.SizeLock = down;
   ShowImage();
 }
 
-void TImageEditorPresenter::SizeKnobMove(bool width, int screenX) {
+void ImageEditorPresenter::SizeKnobMove(bool width, int screenX) {
   if (!State().Dragging || Layers().IsEmpty()) return;
   int& own = width ? image_.WidthKnob : image_.HeightKnob;
   int& other = width ? image_.HeightKnob : image_.WidthKnob;
@@ -216,7 +216,7 @@ void TImageEditorPresenter::SizeKnobMove(bool width, int screenX) {
   }
 }
 
-void TImageEditorPresenter::EditSize(bool width, bool height) {
+void ImageEditorPresenter::EditSize(bool width, bool height) {
   TImageLayer* layer = EditedPicture();
   if (!layer) return;
   const int w = SizeFromKnob(image_.WidthKnob);
@@ -239,11 +239,11 @@ void TImageEditorPresenter::EditSize(bool width, bool height) {
   Edit(layer, EditTag::None, tr("Size"), [&](TLayer& l) { write(static_cast<TImageLayer&>(l)); });
 }
 
-void TImageEditorPresenter::TITLE_JDMouseDown(QPoint screen) {
+void ImageEditorPresenter::TITLE_JDMouseDown(QPoint screen) {
   KnobDown(screen, tr("Tile Gap"));
 }
 
-void TImageEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
+void ImageEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
   if (!State().Dragging || Layers().IsEmpty()) return;
   KnobStep(image_.TileKnob, State().LastMouseX, screen.x(), kTileKnobFirst, kTileKnobLast);
   const int gap = TileGapFromKnob(image_.TileKnob);
@@ -256,14 +256,14 @@ void TImageEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
   ValueChange(EditTag::TileGap, tr("Tile Gap"), [&](TImageLayer& l) { l.State.TileGap = gap; });
 }
 
-void TImageEditorPresenter::TITLE_JDMouseUp() {
+void ImageEditorPresenter::TITLE_JDMouseUp() {
   KnobUp();
 }
 
 // ------------------------------------------------------------------ the other values
 
-void TImageEditorPresenter::ValueChange(EditTag tag, const QString& label,
-                                        const std::function<void(TImageLayer&)>& change) {
+void ImageEditorPresenter::ValueChange(EditTag tag, const QString& label,
+                                       const std::function<void(TImageLayer&)>& change) {
   if (State().LoadingControls) return;
   TImageLayer* layer = EditedPicture();
   if (!layer) return;
@@ -271,7 +271,7 @@ void TImageEditorPresenter::ValueChange(EditTag tag, const QString& label,
   RedrawDisplay();
 }
 
-void TImageEditorPresenter::AutoSizeCheckClick(bool checked) {
+void ImageEditorPresenter::AutoSizeCheckClick(bool checked) {
   image_.AutoSize = checked;
   if (State().LoadingControls) return;
   image_.HeightEnabled = !checked;
@@ -287,7 +287,7 @@ void TImageEditorPresenter::AutoSizeCheckClick(bool checked) {
   });
 }
 
-void TImageEditorPresenter::GridClick(int button) {
+void ImageEditorPresenter::GridClick(int button) {
   if (State().LoadingControls || button < 0 || button > 8) return;
   TImageLayer* layer = EditedPicture();
   if (!layer) return;
@@ -297,12 +297,12 @@ void TImageEditorPresenter::GridClick(int button) {
   text_xChange(p.x(), p.y());
 }
 
-void TImageEditorPresenter::TITLE_boxChange(int index) {
+void ImageEditorPresenter::TITLE_boxChange(int index) {
   image_.TileMode = index == 1 ? 1 : 0;
   ValueChange(EditTag::TileMode, tr("Tile"), [&](TImageLayer& l) { l.State.TileMode = index == 1 ? 1 : 0; });
 }
 
-void TImageEditorPresenter::Effect_boxChange(int index) {
+void ImageEditorPresenter::Effect_boxChange(int index) {
   image_.BlendMode = std::clamp(index, 0, 8);
   TImageLayer* layer = EditedPicture();
   if (!layer || State().LoadingControls) return;
@@ -312,14 +312,14 @@ void TImageEditorPresenter::Effect_boxChange(int index) {
   RedrawDisplay();
 }
 
-void TImageEditorPresenter::KEEPLOOPClick(bool checked) {
+void ImageEditorPresenter::KEEPLOOPClick(bool checked) {
   image_.KeepLoop = checked;
   ValueChange(EditTag::None, tr("Keep Looping"), [&](TImageLayer& l) { l.KeepLoop = checked ? 1 : 0; });
 }
 
 // ------------------------------------------------------------------ filling the controls
 
-void TImageEditorPresenter::RestOwnControls() {
+void ImageEditorPresenter::RestOwnControls() {
   image_.WidthKnob = image_.HeightKnob = kSizeKnobRest;
   image_.WidthLabel = image_.HeightLabel = QStringLiteral("100");
   image_.TileKnob = kTileKnobFirst;
@@ -327,13 +327,13 @@ void TImageEditorPresenter::RestOwnControls() {
   ShowImage();
 }
 
-void TImageEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
-  TEditorPresenter::LoadKeyIntoControls(layer, key);
+void ImageEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
+  EditorPresenter::LoadKeyIntoControls(layer, key);
   const auto* p = dynamic_cast<const TImageLayer*>(&layer);
   if (!p) return;
   const TMyIMAGE_LAYER* s = &p->State;
   if (key >= 0 && key < static_cast<int>(p->Keys.size())) s = p->Keys[static_cast<std::size_t>(key)].get();
-  TLoadingControls loading(State());
+  LoadingControlsGuard loading(State());
   image_.WidthKnob = KnobFromSize(s->WidthPct);
   image_.HeightKnob = KnobFromSize(s->HeightPct);
   image_.WidthLabel = QString::number(s->WidthPct);
@@ -341,11 +341,11 @@ void TImageEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
   ShowImage();
 }
 
-void TImageEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
-  TEditorPresenter::LoadLayerIntoControls(layer);
+void ImageEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
+  EditorPresenter::LoadLayerIntoControls(layer);
   const auto* p = dynamic_cast<const TImageLayer*>(&layer);
   if (!p) return;
-  TLoadingControls loading(State());
+  LoadingControlsGuard loading(State());
   // The thumbnail shows the layer's picture; the path a new layer takes stays the one chosen.
   chooserPicture_ = p->Picture;
   chooserMask_ = p->AlphaMask;

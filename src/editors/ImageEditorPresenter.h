@@ -1,6 +1,6 @@
 #pragma once
 
-// TImageEditorPresenter: the picture watermark editor without its window. Adds to the shared
+// ImageEditorPresenter: the picture watermark editor without its window. Adds to the shared
 // machinery the picture chooser (its thumbnail, the link to the image library and the `logo`
 // setting), the size knobs with their lock, automatic size, the nine-position grid, tiling, the
 // blend mode, keep looping and the Add button that makes a new picture layer.
@@ -29,10 +29,10 @@ struct ImageControls {
   bool operator==(const ImageControls&) const = default;
 };
 
-// What only the picture editor's window shows; the shared controls are its TEditorView.
-class TImageEditorView {
+// What only the picture editor's window shows; the shared controls are its EditorView.
+class ImageEditorView {
  public:
-  virtual ~TImageEditorView() = default;
+  virtual ~ImageEditorView() = default;
   virtual void ShowImageControls(const ImageControls& controls) = 0;
   // PaintBox1: the chosen picture fitted into the 120 x 120 box on white.
   virtual void ShowChooserThumbnail(const QImage& thumbnail) = 0;
@@ -41,15 +41,15 @@ class TImageEditorView {
   virtual void OpenLibrary() = 0;
 };
 
-class TImageEditorPresenter : public TEditorPresenter {
+class ImageEditorPresenter : public EditorPresenter {
   Q_OBJECT
 
  public:
   // settingsPath: the Setup.ini that holds `logo` (empty: the program's own).
-  TImageEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                        const QString& settingsPath = {}, QObject* parent = nullptr);
+  ImageEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                       const QString& settingsPath = {}, QObject* parent = nullptr);
 
-  void SetImageView(TImageEditorView* view) { imageView_ = view; }
+  void SetImageView(ImageEditorView* view) { imageView_ = view; }
   const ImageControls& Image() const { return image_; }
   // The picture layer being edited, or null.
   TImageLayer* EditedPicture() const;
@@ -106,7 +106,7 @@ class TImageEditorPresenter : public TEditorPresenter {
   void ShowImage();
   void ShowThumbnail();
 
-  TImageEditorView* imageView_ = nullptr;
+  ImageEditorView* imageView_ = nullptr;
   ImageControls image_;
   QString settingsPath_;
   TFastBMP chooserPicture_;

@@ -32,8 +32,8 @@ QImage CellPicture(const TFastBMP& picture) {
 
 // Worker side: the thumbnail cell of the picture at path, null when it does not read.
 QImage ReadThumbnail(const QString& path) {
-  TPictureReader reader;
-  TPictureFrame frame;
+  PictureReader reader;
+  PictureFrame frame;
   if (!reader.ReadFrame(path, 0, frame) || frame.Picture.IsEmpty()) return {};
   return CellPicture(frame.Picture);
 }
@@ -102,41 +102,41 @@ QStringList LibraryCategoryNames() {
           QStringLiteral("Animated"),   QStringLiteral("User")};
 }
 
-TImageLibraryPresenter::TImageLibraryPresenter(TEditorState& state, QObject* parent)
+ImageLibraryPresenter::ImageLibraryPresenter(EditorState& state, QObject* parent)
     : QObject(parent), state_(state) {
   // One worker for the thumbnails, one for the selected animation, below the window's priority.
   pool_.setMaxThreadCount(2);
   pool_.setThreadPriority(QThread::LowPriority);
   gifTimer_.setSingleShot(true);
-  connect(&gifTimer_, &QTimer::timeout, this, &TImageLibraryPresenter::Timer_gifTimer);
+  connect(&gifTimer_, &QTimer::timeout, this, &ImageLibraryPresenter::Timer_gifTimer);
 }
 
-TImageLibraryPresenter::~TImageLibraryPresenter() {
+ImageLibraryPresenter::~ImageLibraryPresenter() {
   CancelJobs();
   pool_.waitForDone();
 }
 
-QString TImageLibraryPresenter::CategoryFolder(int category) {
+QString ImageLibraryPresenter::CategoryFolder(int category) {
   if (category == kUserCategory) return ProgramPaths::UserExampleDir() + QLatin1Char('/');
   const QStringList names = LibraryCategoryNames();
   return ProgramPaths::ExampleDir() + QLatin1Char('/') + names.value(std::clamp(category, 0, 9)) +
          QLatin1Char('/');
 }
 
-int TImageLibraryPresenter::StripWidth() const {
+int ImageLibraryPresenter::StripWidth() const {
   return files_.isEmpty() ? kLibraryViewWidth : LibraryStripWidth(static_cast<int>(files_.size()));
 }
 
-int TImageLibraryPresenter::PaintBoxWidth() const {
+int ImageLibraryPresenter::PaintBoxWidth() const {
   return LibraryPaintBoxWidth(static_cast<int>(files_.size()));
 }
 
-QImage TImageLibraryPresenter::Cell(int i) const {
+QImage ImageLibraryPresenter::Cell(int i) const {
   return i >= 0 && static_cast<std::size_t>(i) < cells_.size() ? cells_[static_cast<std::size_t>(i)]
                                                                : QImage();
 }
 
-QImage TImageLibraryPresenter::PaintStrip(const QRect& area) const {
+QImage ImageLibraryPresenter::PaintStrip(const QRect& area) const {
   QImage out(area.size(), QImage::Format_RGB32);
   out.fill(Qt::white);
   if (area.isEmpty()) return out;
@@ -155,21 +155,21 @@ QImage TImageLibraryPresenter::PaintStrip(const QRect& area) const {
   return out;
 }
 
-void TImageLibraryPresenter::Repaint() {
+void ImageLibraryPresenter::Repaint() {
   if (view_) view_->ShowStrip(PaintBoxWidth());
 }
 
 // ------------------------------------------------------------------ categories and scanning
 
-void TImageLibraryPresenter::FormActivate() {
+void ImageLibraryPresenter::FormActivate() {
   CategoryClick(0);
 }
 
-void TImageLibraryPresenter::FormClose() {
+void ImageLibraryPresenter::FormClose() {
   CancelJobs();
 }
 
-void TImageLibraryPresenter::CategoryClick(int category) {
+void ImageLibraryPresenter::CategoryClick(int category) {
   category_ = std::clamp(category, 0, kLibraryCategoryCount - 1);
   if (category_ == kUserCategory) QDir().mkpath(ProgramPaths::UserExampleDir());
   folder_ = CategoryFolder(category_);
@@ -177,7 +177,7 @@ void TImageLibraryPresenter::CategoryClick(int category) {
   Scan();
 }
 
-void TImageLibraryPresenter::Scan() {
+void ImageLibraryPresenter::Scan() {
   CancelJobs();
   if (view_) view_->SetStripScroll(0);
   files_.clear();
@@ -201,7 +201,7 @@ void TImageLibraryPresenter::Scan() {
   StartAnimation();
 }
 
-void TImageLibraryPresenter::CancelJobs() {
+void ImageLibraryPresenter::CancelJobs() {
   if (thumbCancel_) thumbCancel_->store(true);
   thumbCancel_.reset();
   ++thumbGeneration_;
@@ -209,23 +209,23 @@ void TImageLibraryPresenter::CancelJobs() {
   StopAnimation();
 }
 
-void TImageLibraryPresenter::StartThumbnails() {
+void ImageLibraryPresenter::StartThumbnails() {
   thumbCancel_ = std::make_shared<std::atomic<bool>>(false);
   thumbnailsPending_ = true;
   const int generation = ++thumbGeneration_;
   const QStringList files = files_;
   auto cancel = thumbCancel_;
-  pool_.start(THandover([this, files, cancel, generation] {
+  pool_.start(Handover([this, files, cancel, generation] {
     for (const QString& path : files) {
       if (cancel->load()) return;
       const QImage cell = ReadThumbnail(path);
-      QMetaObject::invokeMethod(this, THandover([this, generation, cell] { OnThumbnail(generation, cell); }),
+      QMetaObject::invokeMethod(this, Handover([this, generation, cell] { OnThumbnail(generation, cell); }),
                                 Qt::QueuedConnection);
     }
   }));
 }
 
-void TImageLibraryPresenter::OnThumbnail(int generation, const QImage& cell) {
+void ImageLibraryPresenter::OnThumbnail(int generation, const QImage& cell) {
   if (generation != thumbGeneration_ || nextCell_ >= static_cast<int>(files_.size())) return;
   const std::size_t at = static_cast<std::size_t>(nextCell_);
   if (cell.isNull()) {
@@ -249,7 +249,7 @@ void TImageLibraryPresenter::OnThumbnail(int generation, const QImage& cell) {
 
 // ------------------------------------------------------------------ the selected animation
 
-void TImageLibraryPresenter::StopAnimation() {
+void ImageLibraryPresenter::StopAnimation() {
   gifTimer_.stop();
   if (animCancel_) animCancel_->store(true);
   animCancel_.reset();
@@ -261,7 +261,7 @@ void TImageLibraryPresenter::StopAnimation() {
   animPending_ = false;
 }
 
-void TImageLibraryPresenter::StartAnimation() {
+void ImageLibraryPresenter::StartAnimation() {
   StopAnimation();
   if (selection_ < 0 || selection_ >= static_cast<int>(files_.size())) return;
   animPath_ = files_[selection_];
@@ -270,10 +270,10 @@ void TImageLibraryPresenter::StartAnimation() {
   const QString path = animPath_;
   auto cancel = animCancel_;
   animPending_ = true;
-  pool_.start(THandover([this, path, cancel, generation] {
+  pool_.start(Handover([this, path, cancel, generation] {
     auto animation = std::make_shared<Animation>();
-    TPictureReader reader;
-    TPictureFrame frame;
+    PictureReader reader;
+    PictureFrame frame;
     if (reader.ReadFrame(path, 0, frame) && frame.FrameCount >= 2) {
       const int count = std::min(frame.FrameCount, kMaxLibraryAnimationFrames);
       for (int k = 0; k < count && !cancel->load(); ++k) {
@@ -284,12 +284,12 @@ void TImageLibraryPresenter::StartAnimation() {
     }
     if (cancel->load()) return;
     QMetaObject::invokeMethod(
-        this, THandover([this, generation, path, animation] { OnAnimation(generation, path, *animation); }),
+        this, Handover([this, generation, path, animation] { OnAnimation(generation, path, *animation); }),
         Qt::QueuedConnection);
   }));
 }
 
-void TImageLibraryPresenter::OnAnimation(int generation, const QString& path, const Animation& animation) {
+void ImageLibraryPresenter::OnAnimation(int generation, const QString& path, const Animation& animation) {
   if (generation != animGeneration_ || path != animPath_) return;
   animPending_ = false;
   if (animation.frames.size() >= 2) {
@@ -301,7 +301,7 @@ void TImageLibraryPresenter::OnAnimation(int generation, const QString& path, co
   emit AnimationRead();
 }
 
-void TImageLibraryPresenter::Timer_gifTimer() {
+void ImageLibraryPresenter::Timer_gifTimer() {
   if (animFrames_.empty()) return;
   // The selection moved (a picture before it was dropped, or another was picked): the frame
   // drawn last stays in its cell.
@@ -319,7 +319,7 @@ void TImageLibraryPresenter::Timer_gifTimer() {
 
 // ------------------------------------------------------------------ mouse and buttons
 
-void TImageLibraryPresenter::paintbox1MouseDown(int x, Qt::MouseButton button) {
+void ImageLibraryPresenter::paintbox1MouseDown(int x, Qt::MouseButton button) {
   if (button == Qt::RightButton) return;
   const int i = LibraryCellAt(x);
   if (i < 0 || i >= static_cast<int>(files_.size())) return;
@@ -328,23 +328,23 @@ void TImageLibraryPresenter::paintbox1MouseDown(int x, Qt::MouseButton button) {
   StartAnimation();
 }
 
-void TImageLibraryPresenter::paintbox1DblClick() {
+void ImageLibraryPresenter::paintbox1DblClick() {
   if (selection_ < 0 || selection_ >= static_cast<int>(files_.size())) return;
   state_.ChosenPicturePath = files_[selection_];
   if (view_) view_->CloseWindow();
 }
 
-void TImageLibraryPresenter::ok_BUTTONClick() {
+void ImageLibraryPresenter::ok_BUTTONClick() {
   if (selection_ >= 0 && selection_ < static_cast<int>(files_.size()))
     state_.ChosenPicturePath = files_[selection_];
   if (view_) view_->CloseWindow();
 }
 
-void TImageLibraryPresenter::cancel_buttonClick() {
+void ImageLibraryPresenter::cancel_buttonClick() {
   if (view_) view_->CloseWindow();
 }
 
-void TImageLibraryPresenter::browse_buttonClick() {
+void ImageLibraryPresenter::browse_buttonClick() {
   if (!view_) return;
   const QString chosen = view_->ChoosePictureToAdd();
   if (chosen.isEmpty()) return;
@@ -353,8 +353,8 @@ void TImageLibraryPresenter::browse_buttonClick() {
   const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
   // Only what the library can show is copied: a file of another kind, or one that does not read
   // as a picture, would lie in the folder unseen.
-  TPictureReader reader;
-  TPictureFrame frame;
+  PictureReader reader;
+  PictureFrame frame;
   if (!IsAcceptedPicture(chosen) || !reader.ReadFrame(chosen, 0, frame)) {
     view_->ShowNotAdded(chosen);
     return;
@@ -372,7 +372,7 @@ void TImageLibraryPresenter::browse_buttonClick() {
   Repaint();
 }
 
-void TImageLibraryPresenter::del_buttonClick() {
+void ImageLibraryPresenter::del_buttonClick() {
   if (!view_ || !view_->ConfirmDelete()) return;
   if (selection_ < 0 || selection_ >= static_cast<int>(files_.size())) return;
   const int scroll = view_->StripScroll();

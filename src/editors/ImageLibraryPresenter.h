@@ -1,6 +1,6 @@
 #pragma once
 
-// TImageLibraryPresenter: the watermark image library (Twatermark_browse) without its window.
+// ImageLibraryPresenter: the watermark image library (Twatermark_browse) without its window.
 // It lists the pictures of one category folder as a strip of thumbnails, animates the selected
 // one when it is animated (each frame for its own delay), adds the user's own pictures by copying
 // them into the user category, deletes pictures and hands back the chosen path in the editor
@@ -35,9 +35,9 @@ inline constexpr int kUserCategory = 10;
 // An animation caps at this many frames (its thumbnail plays the first ones).
 inline constexpr int kMaxLibraryAnimationFrames = 1000;
 
-class TImageLibraryView {
+class ImageLibraryView {
  public:
-  virtual ~TImageLibraryView() = default;
+  virtual ~ImageLibraryView() = default;
   // The category whose button is disabled; the other buttons are enabled.
   virtual void SetCategory(int category) = 0;
   // The strip changed: its paint box is paintBoxWidth wide and shows PaintStrip again.
@@ -54,15 +54,15 @@ class TImageLibraryView {
   virtual void CloseWindow() = 0;
 };
 
-class TImageLibraryPresenter : public QObject {
+class ImageLibraryPresenter : public QObject {
   Q_OBJECT
 
  public:
   // state outlives the presenter; its ChosenPicturePath is the library's result.
-  explicit TImageLibraryPresenter(TEditorState& state, QObject* parent = nullptr);
-  ~TImageLibraryPresenter() override;
+  explicit ImageLibraryPresenter(EditorState& state, QObject* parent = nullptr);
+  ~ImageLibraryPresenter() override;
 
-  void SetView(TImageLibraryView* view) { view_ = view; }
+  void SetView(ImageLibraryView* view) { view_ = view; }
 
   // The folder of a category, ending in "/".
   static QString CategoryFolder(int category);
@@ -123,8 +123,8 @@ class TImageLibraryPresenter : public QObject {
   void StopAnimation();
   void Repaint();
 
-  TEditorState& state_;
-  TImageLibraryView* view_ = nullptr;
+  EditorState& state_;
+  ImageLibraryView* view_ = nullptr;
   QThreadPool pool_;
   int category_ = 0;
   QString folder_;

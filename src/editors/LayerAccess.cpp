@@ -164,7 +164,7 @@ void WriteKeyed(TLayer& layer, int key, KeyedField field, const KeyedValues& val
   });
 }
 
-TDrawRect DrawRectOf(const TLayer& layer) {
+PixelRect DrawRectOf(const TLayer& layer) {
   if (auto* t = dynamic_cast<const TTextLayer*>(&layer)) return t->State.DrawRect;
   if (auto* i = dynamic_cast<const TImageLayer*>(&layer)) return i->State.DrawRect;
   return {};

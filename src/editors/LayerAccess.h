@@ -59,7 +59,7 @@ KeyedValues ReadKeyed(const TLayer& layer, int key = -1);
 void WriteKeyed(TLayer& layer, int key, KeyedField field, const KeyedValues& values);
 
 // The area the layer painted last (frame pixels) and whether it is tiled over the frame.
-TDrawRect DrawRectOf(const TLayer& layer);
+PixelRect DrawRectOf(const TLayer& layer);
 bool IsTiled(const TLayer& layer);
 
 TTextLayer* AsText(TLayer* layer);

@@ -12,7 +12,7 @@ constexpr int kUndoLimit = 500;
 // the step is pushed, so the first redo (QUndoStack::push calls it) does nothing.
 class LayerChangeStep : public QUndoCommand {
  public:
-  LayerChangeStep(TLayerEdits& edits, TLayer* layer, LayerSnapshot before, LayerSnapshot after,
+  LayerChangeStep(LayerEdits& edits, TLayer* layer, LayerSnapshot before, LayerSnapshot after,
                   const EditPlace& placeBefore, const EditPlace& placeAfter, EditTag tag, int generation,
                   const QString& label, QUndoCommand* parent = nullptr)
       : QUndoCommand(label, parent),
@@ -51,7 +51,7 @@ class LayerChangeStep : public QUndoCommand {
   }
 
  private:
-  TLayerEdits& edits_;
+  LayerEdits& edits_;
   TLayer* layer_;
   LayerSnapshot before_, after_;
   EditPlace placeBefore_, placeAfter_;
@@ -66,7 +66,7 @@ class StructureStep : public QUndoCommand {
  public:
   enum class Kind { Insert, Remove, MoveUp };
 
-  StructureStep(TLayerEdits& edits, Kind kind, int index, TLayer* layer, std::unique_ptr<TLayer> held,
+  StructureStep(LayerEdits& edits, Kind kind, int index, TLayer* layer, std::unique_ptr<TLayer> held,
                 const EditPlace& place, const QString& label)
       : QUndoCommand(label),
         edits_(edits),
@@ -85,7 +85,7 @@ class StructureStep : public QUndoCommand {
   void Withdraw() { withdraw_ = true; }
 
   void undo() override {
-    TLayerList& list = edits_.layers_;
+    LayerList& list = edits_.layers_;
     switch (kind_) {
       case Kind::Insert:
         held_ = list.Take(list.IndexOf(layer_));
@@ -107,7 +107,7 @@ class StructureStep : public QUndoCommand {
 
   void redo() override {
     if (std::exchange(applied_, false)) return;
-    TLayerList& list = edits_.layers_;
+    LayerList& list = edits_.layers_;
     switch (kind_) {
       case Kind::Insert:
         list.Insert(index_, std::move(held_));
@@ -125,7 +125,7 @@ class StructureStep : public QUndoCommand {
   }
 
  private:
-  TLayerEdits& edits_;
+  LayerEdits& edits_;
   Kind kind_;
   int index_;
   TLayer* layer_;
@@ -135,17 +135,17 @@ class StructureStep : public QUndoCommand {
   bool withdraw_ = false;
 };
 
-TLayerEdits::TLayerEdits(TLayerList& layers, QObject* parent) : QObject(parent), layers_(layers) {
+LayerEdits::LayerEdits(LayerList& layers, QObject* parent) : QObject(parent), layers_(layers) {
   stack_.setUndoLimit(kUndoLimit);
 }
 
-TLayerEdits::~TLayerEdits() {
+LayerEdits::~LayerEdits() {
   // The steps dispose the layers they hold; the list must still exist then, and it does: it
   // outlives this object by contract.
   stack_.clear();
 }
 
-const LayerSnapshot* TLayerEdits::LastCopy(const TLayer* layer) const {
+const LayerSnapshot* LayerEdits::LastCopy(const TLayer* layer) const {
   for (const Touched& t : touched_)
     if (t.Layer == layer) return &t.Before;
   // The newest step's copy of the same layer, so that its picture is shared.
@@ -156,14 +156,14 @@ const LayerSnapshot* TLayerEdits::LastCopy(const TLayer* layer) const {
   return nullptr;
 }
 
-void TLayerEdits::Touch(TLayer* layer) {
+void LayerEdits::Touch(TLayer* layer) {
   for (const Touched& t : touched_)
     if (t.Layer == layer) return;
   touched_.push_back(Touched{layer, LayerSnapshot::Of(*layer, LastCopy(layer))});
 }
 
-bool TLayerEdits::Change(TLayer* layer, EditTag tag, const QString& label, const EditPlace& place,
-                         const std::function<void(TLayer&)>& change) {
+bool LayerEdits::Change(TLayer* layer, EditTag tag, const QString& label, const EditPlace& place,
+                        const std::function<void(TLayer&)>& change) {
   if (!layer || layers_.IndexOf(layer) < 0) return false;
   if (InGesture()) {
     if (touched_.empty()) gesturePlace_ = place;
@@ -180,8 +180,8 @@ bool TLayerEdits::Change(TLayer* layer, EditTag tag, const QString& label, const
   return true;
 }
 
-TLayer* TLayerEdits::Insert(int index, std::unique_ptr<TLayer> layer, const QString& label,
-                            const EditPlace& place) {
+TLayer* LayerEdits::Insert(int index, std::unique_ptr<TLayer> layer, const QString& label,
+                           const EditPlace& place) {
   if (!layer) return nullptr;
   if (InGesture()) Commit(place);
   index = std::clamp(index, 0, layers_.Count());
@@ -191,7 +191,7 @@ TLayer* TLayerEdits::Insert(int index, std::unique_ptr<TLayer> layer, const QStr
   return raw;
 }
 
-bool TLayerEdits::Remove(int index, const QString& label, const EditPlace& place) {
+bool LayerEdits::Remove(int index, const QString& label, const EditPlace& place) {
   TLayer* layer = layers_.At(index);
   if (!layer) return false;
   if (InGesture()) Commit(place);
@@ -202,7 +202,7 @@ bool TLayerEdits::Remove(int index, const QString& label, const EditPlace& place
   return true;
 }
 
-bool TLayerEdits::WithdrawInsert(TLayer* layer) {
+bool LayerEdits::WithdrawInsert(TLayer* layer) {
   if (!layer || InGesture() || stack_.index() == 0 || stack_.index() != stack_.count()) return false;
   // The stack hands out its steps as const; this one is ours and is changed only to be dropped.
   auto* step = dynamic_cast<StructureStep*>(const_cast<QUndoCommand*>(stack_.command(stack_.index() - 1)));
@@ -212,7 +212,7 @@ bool TLayerEdits::WithdrawInsert(TLayer* layer) {
   return true;
 }
 
-bool TLayerEdits::MoveUp(int index, const EditPlace& place) {
+bool LayerEdits::MoveUp(int index, const EditPlace& place) {
   TLayer* layer = layers_.At(index);
   if (!layer || !layers_.MoveUp(index)) return false;
   if (InGesture()) Commit(place);
@@ -222,7 +222,7 @@ bool TLayerEdits::MoveUp(int index, const EditPlace& place) {
   return true;
 }
 
-bool TLayerEdits::MoveDown(int index, const EditPlace& place) {
+bool LayerEdits::MoveDown(int index, const EditPlace& place) {
   // Moving index down is moving its neighbour at index + 1 up; the step reports the layer
   // that moved down.
   TLayer* layer = layers_.At(index);
@@ -234,21 +234,21 @@ bool TLayerEdits::MoveDown(int index, const EditPlace& place) {
   return true;
 }
 
-void TLayerEdits::BeginGesture(const QString& label) {
+void LayerEdits::BeginGesture(const QString& label) {
   if (gestureDepth_++ == 0) {
     gestureLabel_ = label;
     touched_.clear();
   }
 }
 
-void TLayerEdits::EndGesture(const EditPlace& place) {
+void LayerEdits::EndGesture(const EditPlace& place) {
   if (gestureDepth_ == 0) return;
   if (--gestureDepth_ > 0) return;
   Commit(place);
   CloseMerging();
 }
 
-void TLayerEdits::CancelGesture() {
+void LayerEdits::CancelGesture() {
   for (const Touched& t : touched_)
     if (layers_.IndexOf(t.Layer) >= 0) t.Before.RestoreInto(*t.Layer);
   touched_.clear();
@@ -256,7 +256,7 @@ void TLayerEdits::CancelGesture() {
   CloseMerging();
 }
 
-void TLayerEdits::Commit(const EditPlace& place) {
+void LayerEdits::Commit(const EditPlace& place) {
   std::vector<Touched> touched = std::move(touched_);
   touched_.clear();
   // Each touched layer whose copy differs gets a part of the step.
@@ -280,22 +280,22 @@ void TLayerEdits::Commit(const EditPlace& place) {
   stack_.push(group);
 }
 
-void TLayerEdits::Undo() {
+void LayerEdits::Undo() {
   if (InGesture()) return;
   stack_.undo();
 }
 
-void TLayerEdits::Redo() {
+void LayerEdits::Redo() {
   if (InGesture()) return;
   stack_.redo();
 }
 
-void TLayerEdits::Clear() {
+void LayerEdits::Clear() {
   touched_.clear();
   gestureDepth_ = 0;
   stack_.clear();
 }
 
-void TLayerEdits::Notify(TLayer* layer, const EditPlace& place) {
+void LayerEdits::Notify(TLayer* layer, const EditPlace& place) {
   emit Restored(layer && layers_.IndexOf(layer) >= 0 ? layer : nullptr, place);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// TLayerEdits: the one place that changes the layer list for the editors. Every change to a
+// LayerEdits: the one place that changes the layer list for the editors. Every change to a
 // layer, a key or the layer order goes through it and becomes an undo step, so Undo and Redo
 // can take back any edit and a change made and undone leaves the list (and a project saved
 // from it) exactly as it was.
@@ -59,14 +59,14 @@ enum class EditTag {
   ArrowSize,
 };
 
-class TLayerEdits : public QObject {
+class LayerEdits : public QObject {
   Q_OBJECT
 
  public:
-  explicit TLayerEdits(TLayerList& layers, QObject* parent = nullptr);
-  ~TLayerEdits() override;
+  explicit LayerEdits(LayerList& layers, QObject* parent = nullptr);
+  ~LayerEdits() override;
 
-  TLayerList& Layers() { return layers_; }
+  LayerList& Layers() { return layers_; }
   // The undo stack, for menus and buttons (createUndoAction, canUndo, the clean state).
   QUndoStack* Stack() { return &stack_; }
 
@@ -124,7 +124,7 @@ class TLayerEdits : public QObject {
   void Notify(TLayer* layer, const EditPlace& place);
   const LayerSnapshot* LastCopy(const TLayer* layer) const;
 
-  TLayerList& layers_;
+  LayerList& layers_;
   QUndoStack stack_;
   int gestureDepth_ = 0;
   QString gestureLabel_;

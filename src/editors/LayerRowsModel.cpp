@@ -6,14 +6,14 @@
 
 #include <QFileInfo>
 
-TLayerRowsModel::TLayerRowsModel(TLayerList& layers, QObject* parent)
+LayerRowsModel::LayerRowsModel(LayerList& layers, QObject* parent)
     : QAbstractListModel(parent), layers_(layers), rows_(layers.Count()) {}
 
-int TLayerRowsModel::rowCount(const QModelIndex& parent) const {
+int LayerRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_;
 }
 
-QString TLayerRowsModel::ShapeName(int shapeKind) {
+QString LayerRowsModel::ShapeName(int shapeKind) {
   switch (shapeKind) {
     case kShapePolyline:
       return tr("Line segment");
@@ -26,7 +26,7 @@ QString TLayerRowsModel::ShapeName(int shapeKind) {
   }
 }
 
-QVariant TLayerRowsModel::data(const QModelIndex& index, int role) const {
+QVariant LayerRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
   const TLayer* layer = layers_.At(index.row());
   if (!layer) return {};
@@ -60,13 +60,13 @@ QVariant TLayerRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-void TLayerRowsModel::Reload() {
+void LayerRowsModel::Reload() {
   beginResetModel();
   rows_ = layers_.Count();
   endResetModel();
 }
 
-void TLayerRowsModel::RowChanged(int row) {
+void LayerRowsModel::RowChanged(int row) {
   if (row < 0 || row >= rows_) return;
   const QModelIndex i = index(row);
   emit dataChanged(i, i);

@@ -9,7 +9,7 @@
 #include <QAbstractListModel>
 #include <QImage>
 
-class TLayerRowsModel : public QAbstractListModel {
+class LayerRowsModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
@@ -21,7 +21,7 @@ class TLayerRowsModel : public QAbstractListModel {
     ShapeNameRole,                // QString: "Line segment", "Curve", "Rectangle", "Circle"
   };
 
-  explicit TLayerRowsModel(TLayerList& layers, QObject* parent = nullptr);
+  explicit LayerRowsModel(LayerList& layers, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -35,6 +35,6 @@ class TLayerRowsModel : public QAbstractListModel {
   static QString ShapeName(int shapeKind);
 
  private:
-  TLayerList& layers_;
+  LayerList& layers_;
   int rows_ = 0;  // the count the views were told about
 };

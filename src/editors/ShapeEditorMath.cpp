@@ -30,7 +30,7 @@ void MovePoints(TArrayOfFixedPoint& points, int dx, int dy) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(moved, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   };
-  for (TFixedPoint& p : points) {
+  for (FixedPoint& p : points) {
     p.X = shift(p.X, dx);
     p.Y = shift(p.Y, dy);
   }

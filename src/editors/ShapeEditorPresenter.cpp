@@ -15,15 +15,15 @@ int RoundPixel(double v) {
   return static_cast<int>(std::lround(v));
 }
 
-TFixedPoint FixedPixel(int x, int y) {
-  return TFixedPoint{ToFixed(x), ToFixed(y)};
+FixedPoint FixedPixel(int x, int y) {
+  return FixedPoint{ToFixed(x), ToFixed(y)};
 }
 
 }  // namespace
 
-ShapeEditorPresenter::ShapeEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
+ShapeEditorPresenter::ShapeEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
                                            QObject* parent)
-    : TEditorPresenter(kShapeKind, state, edits, decoder, parent) {}
+    : EditorPresenter(kShapeKind, state, edits, decoder, parent) {}
 
 QStringList ShapeEditorPresenter::HintLines() {
   return {tr("1: Left click to start creating a shape."), tr("2: Right click to finish.")};
@@ -169,15 +169,15 @@ void ShapeEditorPresenter::LINE_WIDTHChange(int width) {
   StyleChange(EditTag::LineWidth, tr("Line Width"), [width](TSignLayer& l) { l.State.LineWidth = width; });
 }
 
-std::optional<TColor> ShapeEditorPresenter::AskColor(bool rightButton) {
+std::optional<RgbColor> ShapeEditorPresenter::AskColor(bool rightButton) {
   if (rightButton || State().LoadingControls || !shapeView_) return std::nullopt;
-  const std::optional<TColor> c = shapeView_->ChooseColor(dialogColor_);
+  const std::optional<RgbColor> c = shapeView_->ChooseColor(dialogColor_);
   if (c) dialogColor_ = *c;
   return c;
 }
 
 void ShapeEditorPresenter::DRAW_COLORMouseUp(bool rightButton) {
-  const std::optional<TColor> c = AskColor(rightButton);
+  const std::optional<RgbColor> c = AskColor(rightButton);
   if (!c) return;
   // The swatch keeps the colour for the next new shape even when no shape is selected.
   shape_.DrawColor = *c;
@@ -186,7 +186,7 @@ void ShapeEditorPresenter::DRAW_COLORMouseUp(bool rightButton) {
 }
 
 void ShapeEditorPresenter::line_colorMouseUp(bool rightButton) {
-  const std::optional<TColor> c = AskColor(rightButton);
+  const std::optional<RgbColor> c = AskColor(rightButton);
   if (!c) return;
   shape_.LineFillColor = *c;
   ShowShape();
@@ -194,7 +194,7 @@ void ShapeEditorPresenter::line_colorMouseUp(bool rightButton) {
 }
 
 void ShapeEditorPresenter::R_FILLCOLORMouseUp(bool ellipse, bool rightButton) {
-  const std::optional<TColor> c = AskColor(rightButton);
+  const std::optional<RgbColor> c = AskColor(rightButton);
   if (!c) return;
   (ellipse ? shape_.CirFillColor : shape_.RFillColor) = *c;
   ShowShape();
@@ -272,7 +272,7 @@ void ShapeEditorPresenter::PlacePoint(int x, int y) {
   if (!layer) return;
   rubberBand_ = true;
   TArrayOfFixedPoint& points = layer->State.Points;
-  if (points.empty()) points.push_back(TFixedPoint{0, 0});
+  if (points.empty()) points.push_back(FixedPoint{0, 0});
   const std::size_t h = points.size() - 1;
   points[h] = FixedPixel(x, y);
   if ((layer->ShapeKind == kShapeRectangle || layer->ShapeKind == kShapeEllipse) && h >= 1) {
@@ -286,7 +286,7 @@ void ShapeEditorPresenter::PlacePoint(int x, int y) {
     return;
   }
   // The point that follows the pointer until the next click.
-  points.push_back(TFixedPoint{0, 0});
+  points.push_back(FixedPoint{0, 0});
 }
 
 void ShapeEditorPresenter::FinishDrawing() {
@@ -539,7 +539,7 @@ void ShapeEditorPresenter::ADD_KEYClick() {
   // A key must hold the finished shape's points.
   if (Drawing()) return;
   addingKey_ = true;
-  TEditorPresenter::ADD_KEYClick();
+  EditorPresenter::ADD_KEYClick();
   addingKey_ = false;
 }
 
@@ -553,7 +553,7 @@ void ShapeEditorPresenter::FormClose() {
   axisLockStarted_ = false;
   Confine(false);
   SetPointer(SignCursor::Default);
-  TEditorPresenter::FormClose();
+  EditorPresenter::FormClose();
   HideAllHandles();
 }
 
@@ -571,17 +571,17 @@ void ShapeEditorPresenter::LayerRowsDrawn() {
 
 void ShapeEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
   if (auto* s = dynamic_cast<TSignLayer*>(&layer)) s->ShowHandles = s->DrawMode ? 0 : 1;
-  TEditorPresenter::LoadLayerIntoControls(layer);
+  EditorPresenter::LoadLayerIntoControls(layer);
 }
 
 void ShapeEditorPresenter::LoadKeyIntoControls(TLayer& layer, int key) {
-  TEditorPresenter::LoadKeyIntoControls(layer, key);
+  EditorPresenter::LoadKeyIntoControls(layer, key);
   const auto* shape = dynamic_cast<const TSignLayer*>(&layer);
   if (!shape || addingKey_) return;
   const TMySign_LAYER* s = &shape->State;
   if (key >= 0 && key < static_cast<int>(shape->Keys.size()))
     s = shape->Keys[static_cast<std::size_t>(key)].get();
-  TLoadingControls loading(State());
+  LoadingControlsGuard loading(State());
   shape_.DrawColor = s->LineColor;
   shape_.LineWidth = s->LineWidth;
   // The kind button follows the layer, every other value the key.

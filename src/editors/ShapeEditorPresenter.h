@@ -30,25 +30,25 @@ enum class SignCursor {
 
 // The shape editor's own controls.
 struct ShapeControls {
-  int Kind = 0;                         // line_radio, BZ_RADIO, R_RADIO, CIR_RADIO: 0..3
-  bool LineArrow = false;               // line_arrow
-  int LineArrowSize = 8;                // line_arrow_size
-  bool LineClose = false;               // line_close
-  bool LineFill = false;                // line_fill
-  TColor LineFillColor = kColorYellow;  // line_color
-  bool CurveArrow = false;              // curve_arrow
-  int CurveArrowSize = 8;               // curve_arrow_size
-  bool RFill = false;                   // R_FILL
-  TColor RFillColor = kColorYellow;     // R_FILLCOLOR
-  bool CirFill = false;                 // CIR_FILL
-  TColor CirFillColor = kColorYellow;   // CIR_FILLCOLOR
-  TColor DrawColor = kColorRed;         // DRAW_COLOR
-  int LineWidth = 2;                    // LINE_WIDTH
+  int Kind = 0;                           // line_radio, BZ_RADIO, R_RADIO, CIR_RADIO: 0..3
+  bool LineArrow = false;                 // line_arrow
+  int LineArrowSize = 8;                  // line_arrow_size
+  bool LineClose = false;                 // line_close
+  bool LineFill = false;                  // line_fill
+  RgbColor LineFillColor = kColorYellow;  // line_color
+  bool CurveArrow = false;                // curve_arrow
+  int CurveArrowSize = 8;                 // curve_arrow_size
+  bool RFill = false;                     // R_FILL
+  RgbColor RFillColor = kColorYellow;     // R_FILLCOLOR
+  bool CirFill = false;                   // CIR_FILL
+  RgbColor CirFillColor = kColorYellow;   // CIR_FILLCOLOR
+  RgbColor DrawColor = kColorRed;         // DRAW_COLOR
+  int LineWidth = 2;                      // LINE_WIDTH
   ShapeStyleEnables Enabled = StyleEnablesOf(0);
   bool operator==(const ShapeControls&) const = default;
 };
 
-// What only the shape editor's window shows; the shared controls are its TEditorView.
+// What only the shape editor's window shows; the shared controls are its EditorView.
 class ShapeEditorView {
  public:
   virtual ~ShapeEditorView() = default;
@@ -60,15 +60,14 @@ class ShapeEditorView {
   // Writes the lines over the display, without background, until the next frame is shown.
   virtual void ShowDrawingHint(const QStringList& lines) = 0;
   // ColorDialog1, started at `start`: the colour the user confirmed, or nothing.
-  virtual std::optional<TColor> ChooseColor(TColor start) = 0;
+  virtual std::optional<RgbColor> ChooseColor(RgbColor start) = 0;
 };
 
-class ShapeEditorPresenter : public TEditorPresenter {
+class ShapeEditorPresenter : public EditorPresenter {
   Q_OBJECT
 
  public:
-  ShapeEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                       QObject* parent = nullptr);
+  ShapeEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QObject* parent = nullptr);
 
   void SetShapeView(ShapeEditorView* view) { shapeView_ = view; }
   const ShapeControls& Shape() const { return shape_; }
@@ -150,7 +149,7 @@ class ShapeEditorPresenter : public TEditorPresenter {
   // otherwise the change through the history, then a redraw.
   void StyleChange(EditTag tag, const QString& label, const std::function<void(TSignLayer&)>& change);
   // A swatch's colour dialog; the chosen colour or nothing.
-  std::optional<TColor> AskColor(bool rightButton);
+  std::optional<RgbColor> AskColor(bool rightButton);
 
   ShapeEditorView* shapeView_ = nullptr;
   ShapeControls shape_;
@@ -158,12 +157,12 @@ class ShapeEditorPresenter : public TEditorPresenter {
   bool rubberBand_ = false;  // RubberBand
   bool hintShown_ = false;   // HintShown
   bool confined_ = false;
-  const TLayer* drawing_ = nullptr;   // the layer Add made, while it is drawn
-  QPoint lastPointer_;                // the pointer at the latest display event, frame pixels
-  QPoint axisStart_;                  // AxisStart
-  bool axisLockStarted_ = false;      // AxisLockStarted
-  bool gestureOpen_ = false;          // a press on the display opened an undo gesture
-  bool addingKey_ = false;            // ADD_KEY loads only the keyed values
-  bool escPressPending_ = false;      // Esc's right press is posted, its release not yet
-  TColor dialogColor_ = kColorBlack;  // what ColorDialog1 returned last (it starts there)
+  const TLayer* drawing_ = nullptr;     // the layer Add made, while it is drawn
+  QPoint lastPointer_;                  // the pointer at the latest display event, frame pixels
+  QPoint axisStart_;                    // AxisStart
+  bool axisLockStarted_ = false;        // AxisLockStarted
+  bool gestureOpen_ = false;            // a press on the display opened an undo gesture
+  bool addingKey_ = false;              // ADD_KEY loads only the keyed values
+  bool escPressPending_ = false;        // Esc's right press is posted, its release not yet
+  RgbColor dialogColor_ = kColorBlack;  // what ColorDialog1 returned last (it starts there)
 };

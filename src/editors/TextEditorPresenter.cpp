@@ -3,28 +3,26 @@
 #include "app/core/SettingsStore.h"
 #include "layers/TextLayer.h"
 
-TTextEditorPresenter::TTextEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                                           const QString& settingsPath, QObject* parent)
-    : TEditorPresenter(kTextKind, state, edits, decoder, parent),
-      style_(*this),
-      settingsPath_(settingsPath) {}
+TextEditorPresenter::TextEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                                         const QString& settingsPath, QObject* parent)
+    : EditorPresenter(kTextKind, state, edits, decoder, parent), style_(*this), settingsPath_(settingsPath) {}
 
-TTextLayer* TTextEditorPresenter::EditedText() const {
+TTextLayer* TextEditorPresenter::EditedText() const {
   return AsText(EditedLayer());
 }
 
-void TTextEditorPresenter::ShowText() {
+void TextEditorPresenter::ShowText() {
   if (textView_) textView_->ShowTextControls(text_);
 }
 
-void TTextEditorPresenter::EditText(const QString& label, const std::function<void(TTextLayer&)>& change) {
+void TextEditorPresenter::EditText(const QString& label, const std::function<void(TTextLayer&)>& change) {
   TTextLayer* layer = EditedText();
   if (!layer) return;
   Edit(layer, EditTag::Style, label, [&](TLayer& l) { change(static_cast<TTextLayer&>(l)); });
 }
 
-void TTextEditorPresenter::ValueChange(EditTag tag, const QString& label,
-                                       const std::function<void(TTextLayer&)>& change) {
+void TextEditorPresenter::ValueChange(EditTag tag, const QString& label,
+                                      const std::function<void(TTextLayer&)>& change) {
   if (State().LoadingControls) return;
   TTextLayer* layer = EditedText();
   if (!layer) return;
@@ -32,7 +30,7 @@ void TTextEditorPresenter::ValueChange(EditTag tag, const QString& label,
   RedrawDisplay();
 }
 
-void TTextEditorPresenter::ADD_TEXT_BUTTONClick() {
+void TextEditorPresenter::ADD_TEXT_BUTTONClick() {
   const TextStyleControls& style = style_.Controls();
   auto layer = std::make_unique<TTextLayer>(text_.Lines);
   TMyTEXT_LAYER& s = layer->State;
@@ -55,7 +53,7 @@ void TTextEditorPresenter::ADD_TEXT_BUTTONClick() {
   RedrawDisplay();
 }
 
-void TTextEditorPresenter::Memo1Change(const QStringList& lines) {
+void TextEditorPresenter::Memo1Change(const QStringList& lines) {
   text_.Lines = lines;
   if (State().LoadingControls || lines.isEmpty()) return;
   TTextLayer* layer = EditedText();
@@ -65,16 +63,16 @@ void TTextEditorPresenter::Memo1Change(const QStringList& lines) {
   RedrawDisplay();
 }
 
-void TTextEditorPresenter::SetMemoLines(const QStringList& lines) {
+void TextEditorPresenter::SetMemoLines(const QStringList& lines) {
   {
-    TLoadingControls loading(State());
+    LoadingControlsGuard loading(State());
     text_.Lines = lines;
     ShowText();
   }
   Memo1Change(lines);
 }
 
-void TTextEditorPresenter::Font_ButtonClick() {
+void TextEditorPresenter::Font_ButtonClick() {
   if (Playing()) Pause_ButtonClick();
   if (!textView_) return;
   textView_->OpenStyleDialog();
@@ -82,19 +80,19 @@ void TTextEditorPresenter::Font_ButtonClick() {
   FormActivate();
 }
 
-void TTextEditorPresenter::TITLE_boxChange(int index) {
+void TextEditorPresenter::TITLE_boxChange(int index) {
   text_.TileMode = index == 1 ? 1 : 0;
   ValueChange(EditTag::TileMode, tr("Tile"), [&](TTextLayer& l) { l.State.TileMode = index == 1 ? 1 : 0; });
 }
 
-void TTextEditorPresenter::TITLE_JDMouseDown(QPoint screen) {
+void TextEditorPresenter::TITLE_JDMouseDown(QPoint screen) {
   State().Dragging = true;
   State().LastMouseX = screen.x();
   State().LastMouseY = screen.y();
   Edits().BeginGesture(tr("Tile Gap"));
 }
 
-void TTextEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
+void TextEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
   if (!State().Dragging || Layers().IsEmpty()) return;
   KnobStep(text_.TileKnob, State().LastMouseX, screen.x(), kTileKnobFirst, kTileKnobLast);
   const int gap = TileGapFromKnob(text_.TileKnob);
@@ -107,12 +105,12 @@ void TTextEditorPresenter::TITLE_JDMouseMove(QPoint screen) {
   ValueChange(EditTag::TileGap, tr("Tile Gap"), [&](TTextLayer& l) { l.State.TileGap = gap; });
 }
 
-void TTextEditorPresenter::TITLE_JDMouseUp() {
+void TextEditorPresenter::TITLE_JDMouseUp() {
   State().Dragging = false;
   Edits().EndGesture(Place());
 }
 
-void TTextEditorPresenter::PlacementClick(int button) {
+void TextEditorPresenter::PlacementClick(int button) {
   TTextLayer* layer = EditedText();
   if (!layer || button < 0 || button > 8) return;
   const TMyTEXT_LAYER& s = layer->State;
@@ -122,7 +120,7 @@ void TTextEditorPresenter::PlacementClick(int button) {
   text_xChange(p.x(), p.y());
 }
 
-void TTextEditorPresenter::CheckBox14Click(bool checked) {
+void TextEditorPresenter::CheckBox14Click(bool checked) {
   text_.Scrolling = checked;
   if (checked) {
     const SettingsStore store = settingsPath_.isEmpty() ? SettingsStore() : SettingsStore(settingsPath_);
@@ -135,39 +133,39 @@ void TTextEditorPresenter::CheckBox14Click(bool checked) {
               [&](TTextLayer& l) { l.State.Scrolling = checked ? 1 : 0; });
 }
 
-void TTextEditorPresenter::bsSkinSpinEdit1Change(double length) {
+void TextEditorPresenter::bsSkinSpinEdit1Change(double length) {
   text_.ScrollLength = length;
   ValueChange(EditTag::Scrolling, tr("Scrolling"), [&](TTextLayer& l) { l.State.ScrollLength = length; });
 }
 
-void TTextEditorPresenter::SCROLL_HVBoxChange(int index) {
+void TextEditorPresenter::SCROLL_HVBoxChange(int index) {
   text_.ScrollDir = index;
   ValueChange(EditTag::Scrolling, tr("Scrolling"), [&](TTextLayer& l) { l.State.ScrollDir = index; });
 }
 
-void TTextEditorPresenter::bsSkinSpinEdit2Change(double speed) {
+void TextEditorPresenter::bsSkinSpinEdit2Change(double speed) {
   text_.ScrollSpeed = speed;
   ValueChange(EditTag::Scrolling, tr("Scrolling"), [&](TTextLayer& l) { l.State.ScrollSpeed = speed; });
 }
 
-void TTextEditorPresenter::CheckBox3Click(bool checked) {
+void TextEditorPresenter::CheckBox3Click(bool checked) {
   text_.ScrollLoop = checked;
   ValueChange(EditTag::Scrolling, tr("Scrolling"),
               [&](TTextLayer& l) { l.State.ScrollLoop = checked ? 1 : 0; });
 }
 
-void TTextEditorPresenter::CheckBox1Click(bool checked) {
+void TextEditorPresenter::CheckBox1Click(bool checked) {
   text_.FadeEnd = checked;
   ValueChange(EditTag::Scrolling, tr("Scrolling"), [&](TTextLayer& l) { l.State.FadeEnd = checked ? 1 : 0; });
 }
 
-void TTextEditorPresenter::CheckBox2Click(bool checked) {
+void TextEditorPresenter::CheckBox2Click(bool checked) {
   text_.FadeStart = checked;
   ValueChange(EditTag::Scrolling, tr("Scrolling"),
               [&](TTextLayer& l) { l.State.FadeStart = checked ? 1 : 0; });
 }
 
-void TTextEditorPresenter::AutoSizeCheckClick(bool checked) {
+void TextEditorPresenter::AutoSizeCheckClick(bool checked) {
   text_.AutoSize = checked;
   const double w = State().FrameBitmap.width();
   const double h = State().FrameBitmap.height();
@@ -180,11 +178,11 @@ void TTextEditorPresenter::AutoSizeCheckClick(bool checked) {
   });
 }
 
-void TTextEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
-  TEditorPresenter::LoadLayerIntoControls(layer);
+void TextEditorPresenter::LoadLayerIntoControls(TLayer& layer) {
+  EditorPresenter::LoadLayerIntoControls(layer);
   const TTextLayer* t = AsText(&layer);
   if (!t) return;
-  TLoadingControls loading(State());
+  LoadingControlsGuard loading(State());
   const TMyTEXT_LAYER& s = t->State;
   text_.Lines = t->Lines;
   text_.TileKnob = KnobFromTileGap(s.TileGap);

@@ -1,6 +1,6 @@
 #pragma once
 
-// TTextEditorPresenter: the text watermark editor without its window. Adds to the shared
+// TextEditorPresenter: the text watermark editor without its window. Adds to the shared
 // machinery the text box, the Add button, the tile controls, the nine placement buttons, the
 // scrolling controls, automatic size and the style dialog (whose presenter it owns, since the
 // dialog edits the layer selected here and keeps its values between openings).
@@ -29,10 +29,10 @@ struct TextControls {
   bool operator==(const TextControls&) const = default;
 };
 
-// What only the text editor's window shows; the shared controls are its TEditorView.
-class TTextEditorView {
+// What only the text editor's window shows; the shared controls are its EditorView.
+class TextEditorView {
  public:
-  virtual ~TTextEditorView() = default;
+  virtual ~TextEditorView() = default;
   virtual void ShowTextControls(const TextControls& controls) = 0;
   // The once-per-installation notice about scrolling text (a modal message).
   virtual void ShowScrollNotice() = 0;
@@ -40,16 +40,16 @@ class TTextEditorView {
   virtual void OpenStyleDialog() = 0;
 };
 
-class TTextEditorPresenter : public TEditorPresenter {
+class TextEditorPresenter : public EditorPresenter {
   Q_OBJECT
 
  public:
   // settingsPath: the Setup.ini that remembers the scrolling notice (empty: the program's own).
-  TTextEditorPresenter(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder,
-                       const QString& settingsPath = {}, QObject* parent = nullptr);
+  TextEditorPresenter(EditorState& state, LayerEdits& edits, TFFDecoder& decoder,
+                      const QString& settingsPath = {}, QObject* parent = nullptr);
 
-  void SetTextView(TTextEditorView* view) { textView_ = view; }
-  TTextStylePresenter& Style() { return style_; }
+  void SetTextView(TextEditorView* view) { textView_ = view; }
+  TextStylePresenter& Style() { return style_; }
   const TextControls& Text() const { return text_; }
   // The text layer being edited, or null.
   TTextLayer* EditedText() const;
@@ -87,8 +87,8 @@ class TTextEditorPresenter : public TEditorPresenter {
   void ValueChange(EditTag tag, const QString& label, const std::function<void(TTextLayer&)>& change);
   void ShowText();
 
-  TTextEditorView* textView_ = nullptr;
-  TTextStylePresenter style_;
+  TextEditorView* textView_ = nullptr;
+  TextStylePresenter style_;
   TextControls text_;
   QString settingsPath_;
 };

@@ -10,15 +10,15 @@ int FontSizeOf(const QString& sizeText, int otherwise) {
   return ok ? v : otherwise;
 }
 
-TTextStylePresenter::TTextStylePresenter(TTextEditorPresenter& editor, QObject* parent)
+TextStylePresenter::TextStylePresenter(TextEditorPresenter& editor, QObject* parent)
     : QObject(parent), editor_(editor) {}
 
-void TTextStylePresenter::Show() {
+void TextStylePresenter::Show() {
   if (view_) view_->ShowStyleControls(controls_);
 }
 
-void TTextStylePresenter::LoadFromLayer(const TTextLayer& layer) {
-  TLoadingControls loading(editor_.State());
+void TextStylePresenter::LoadFromLayer(const TTextLayer& layer) {
+  LoadingControlsGuard loading(editor_.State());
   const TMyTEXT_LAYER& s = layer.State;
   controls_.Bold = s.Bold != 0;
   controls_.Italic = s.Italic != 0;
@@ -45,7 +45,7 @@ void TTextStylePresenter::LoadFromLayer(const TTextLayer& layer) {
   Show();
 }
 
-void TTextStylePresenter::FormActivate() {
+void TextStylePresenter::FormActivate() {
   snapshotControls_ = controls_;
   snapshotLines_ = editor_.Text().Lines;
   if (const TTextLayer* layer = editor_.EditedText()) {
@@ -57,14 +57,14 @@ void TTextStylePresenter::FormActivate() {
   Show();
 }
 
-void TTextStylePresenter::FormClose() {
+void TextStylePresenter::FormClose() {
   snapshotLines_.clear();
   if (!open_) return;
   open_ = false;
   editor_.Edits().EndGesture(editor_.Place());
 }
 
-void TTextStylePresenter::Apply(Refresh refresh, const std::function<void(TTextLayer&)>& change) {
+void TextStylePresenter::Apply(Refresh refresh, const std::function<void(TTextLayer&)>& change) {
   if (editor_.State().LoadingControls || !editor_.EditedText()) return;
   editor_.EditText(tr("Text Style"), change);
   if (refresh == Refresh::Size && editor_.Text().AutoSize) {
@@ -76,17 +76,17 @@ void TTextStylePresenter::Apply(Refresh refresh, const std::function<void(TTextL
   }
 }
 
-void TTextStylePresenter::checkbox16Click(bool down) {
+void TextStylePresenter::checkbox16Click(bool down) {
   controls_.Bold = down;
   Apply(Refresh::Redraw, [down](TTextLayer& l) { l.State.Bold = down ? 1 : 0; });
 }
 
-void TTextStylePresenter::CheckBox9Click(bool down) {
+void TextStylePresenter::CheckBox9Click(bool down) {
   controls_.Italic = down;
   Apply(Refresh::Redraw, [down](TTextLayer& l) { l.State.Italic = down ? 1 : 0; });
 }
 
-void TTextStylePresenter::Align(int which) {
+void TextStylePresenter::Align(int which) {
   controls_.Align = which;
   Show();
   Apply(Refresh::Redraw, [which](TTextLayer& l) {
@@ -96,19 +96,19 @@ void TTextStylePresenter::Align(int which) {
   });
 }
 
-void TTextStylePresenter::SpeedButton5Click() {
+void TextStylePresenter::SpeedButton5Click() {
   Align(0);
 }
 
-void TTextStylePresenter::SpeedButton6Click() {
+void TextStylePresenter::SpeedButton6Click() {
   Align(1);
 }
 
-void TTextStylePresenter::SpeedButton7Click() {
+void TextStylePresenter::SpeedButton7Click() {
   Align(2);
 }
 
-void TTextStylePresenter::AppendSymbol(const QString& symbol) {
+void TextStylePresenter::AppendSymbol(const QString& symbol) {
   QStringList lines = editor_.Text().Lines;
   if (lines.isEmpty()) {
     lines.append(symbol);
@@ -118,32 +118,32 @@ void TTextStylePresenter::AppendSymbol(const QString& symbol) {
   editor_.SetMemoLines(lines);
 }
 
-void TTextStylePresenter::SpeedButton8Click() {
+void TextStylePresenter::SpeedButton8Click() {
   AppendSymbol(QStringLiteral("\u00A9"));
 }
 
-void TTextStylePresenter::SpeedButton1Click() {
+void TextStylePresenter::SpeedButton1Click() {
   AppendSymbol(QStringLiteral("\u00AE"));
 }
 
-void TTextStylePresenter::SpeedButton2Click() {
+void TextStylePresenter::SpeedButton2Click() {
   AppendSymbol(QStringLiteral("\u2122"));
 }
 
-void TTextStylePresenter::font_list1Change(const QString& fontName) {
+void TextStylePresenter::font_list1Change(const QString& fontName) {
   controls_.FontName = fontName;
   Apply(Refresh::Size, [&](TTextLayer& l) { l.State.FontName = fontName; });
 }
 
-void TTextStylePresenter::fontsizeBoxChange(const QString& sizeText) {
+void TextStylePresenter::fontsizeBoxChange(const QString& sizeText) {
   controls_.SizeText = sizeText;
   const int size = FontSizeOf(sizeText, 20);
   Apply(Refresh::Size, [size](TTextLayer& l) { l.State.FontSize = size; });
 }
 
-void TTextStylePresenter::Shape12MouseUp(bool rightButton) {
+void TextStylePresenter::Shape12MouseUp(bool rightButton) {
   if (rightButton || editor_.State().LoadingControls || !view_) return;
-  const std::optional<TColor> c = view_->ChooseColor(controls_.TextColor);
+  const std::optional<RgbColor> c = view_->ChooseColor(controls_.TextColor);
   if (!c) return;
   controls_.TextColor = *c;
   Show();
@@ -153,7 +153,7 @@ void TTextStylePresenter::Shape12MouseUp(bool rightButton) {
   if (!editor_.EditedText()) editor_.RedrawDisplay();
 }
 
-void TTextStylePresenter::LabeledEdit1Change(double lineSpacing, double charSpacing) {
+void TextStylePresenter::LabeledEdit1Change(double lineSpacing, double charSpacing) {
   controls_.LineSpacing = lineSpacing;
   controls_.CharSpacing = charSpacing;
   Apply(Refresh::Size, [&](TTextLayer& l) {
@@ -162,36 +162,36 @@ void TTextStylePresenter::LabeledEdit1Change(double lineSpacing, double charSpac
   });
 }
 
-void TTextStylePresenter::Scale_wChange(double value) {
+void TextStylePresenter::Scale_wChange(double value) {
   controls_.ScaleW = value;
   Apply(Refresh::Size, [&](TTextLayer& l) { l.State.ScaleW = RoundEvenInt(value); });
 }
 
-void TTextStylePresenter::Scale_hChange(double value) {
+void TextStylePresenter::Scale_hChange(double value) {
   controls_.ScaleH = value;
   Apply(Refresh::Size, [&](TTextLayer& l) { l.State.ScaleH = RoundEvenInt(value); });
 }
 
-void TTextStylePresenter::CheckBox14Click(bool checked) {
+void TextStylePresenter::CheckBox14Click(bool checked) {
   controls_.Shadow = checked;
   Apply(Refresh::Redraw, [checked](TTextLayer& l) { l.State.Shadow = checked ? 1 : 0; });
 }
 
-void TTextStylePresenter::edit2Change(double offset) {
+void TextStylePresenter::edit2Change(double offset) {
   controls_.ShadowOffset = offset;
   Apply(Refresh::Size, [&](TTextLayer& l) { l.State.ShadowOffset = RoundEvenInt(offset); });
 }
 
-void TTextStylePresenter::Shape43MouseUp(bool rightButton) {
+void TextStylePresenter::Shape43MouseUp(bool rightButton) {
   if (rightButton || editor_.State().LoadingControls || !view_) return;
-  const std::optional<TColor> c = view_->ChooseColor(controls_.ShadowColor);
+  const std::optional<RgbColor> c = view_->ChooseColor(controls_.ShadowColor);
   if (!c) return;
   controls_.ShadowColor = *c;
   Show();
   Apply(Refresh::Redraw, [&](TTextLayer& l) { l.State.ShadowColor = *c; });
 }
 
-void TTextStylePresenter::TEXTStrokeClick(bool checked) {
+void TextStylePresenter::TEXTStrokeClick(bool checked) {
   controls_.Stroke = checked;
   if (checked && controls_.ArcText) {
     controls_.ArcText = false;
@@ -201,26 +201,26 @@ void TTextStylePresenter::TEXTStrokeClick(bool checked) {
   Apply(Refresh::Redraw, [checked](TTextLayer& l) { l.State.Stroke = checked ? 1 : 0; });
 }
 
-void TTextStylePresenter::bsSkinSpinEdit2Change(double width) {
+void TextStylePresenter::bsSkinSpinEdit2Change(double width) {
   controls_.StrokeWidth = width;
   Apply(Refresh::Redraw, [&](TTextLayer& l) { l.State.StrokeWidth = RoundEvenInt(width); });
 }
 
-void TTextStylePresenter::CheckBox2Click(bool checked) {
+void TextStylePresenter::CheckBox2Click(bool checked) {
   controls_.StrokeFill = checked;
   Apply(Refresh::Redraw, [checked](TTextLayer& l) { l.State.StrokeFill = checked ? 1 : 0; });
 }
 
-void TTextStylePresenter::Shape1MouseUp(bool rightButton) {
+void TextStylePresenter::Shape1MouseUp(bool rightButton) {
   if (rightButton || editor_.State().LoadingControls || !view_) return;
-  const std::optional<TColor> c = view_->ChooseColor(controls_.StrokeColor);
+  const std::optional<RgbColor> c = view_->ChooseColor(controls_.StrokeColor);
   if (!c) return;
   controls_.StrokeColor = *c;
   Show();
   Apply(Refresh::Redraw, [&](TTextLayer& l) { l.State.StrokeColor = *c; });
 }
 
-void TTextStylePresenter::TEXT3DClick(bool checked) {
+void TextStylePresenter::TEXT3DClick(bool checked) {
   controls_.ArcText = checked;
   if (checked && controls_.Stroke) {
     controls_.Stroke = false;
@@ -230,7 +230,7 @@ void TTextStylePresenter::TEXT3DClick(bool checked) {
   Apply(Refresh::Redraw, [checked](TTextLayer& l) { l.State.ArcText = checked ? 1 : 0; });
 }
 
-void TTextStylePresenter::circle_box1Change(double radiusX, double radiusY, double startBox, double endBox) {
+void TextStylePresenter::circle_box1Change(double radiusX, double radiusY, double startBox, double endBox) {
   controls_.ArcRadiusX = radiusX;
   controls_.ArcRadiusY = radiusY;
   controls_.ArcStartBox = startBox;
@@ -243,12 +243,12 @@ void TTextStylePresenter::circle_box1Change(double radiusX, double radiusY, doub
   });
 }
 
-void TTextStylePresenter::ADD_TEXT_BUTTONClick() {
+void TextStylePresenter::ADD_TEXT_BUTTONClick() {
   if (view_) view_->CloseDialog();
   FormClose();
 }
 
-void TTextStylePresenter::WriteAll(TTextLayer& layer) const {
+void TextStylePresenter::WriteAll(TTextLayer& layer) const {
   TMyTEXT_LAYER& s = layer.State;
   const TextStyleControls& c = controls_;
   s.Bold = c.Bold ? 1 : 0;
@@ -277,10 +277,10 @@ void TTextStylePresenter::WriteAll(TTextLayer& layer) const {
   s.ArcEnd = 180 - RoundEvenInt(c.ArcEndBox);
 }
 
-void TTextStylePresenter::CancelClick() {
+void TextStylePresenter::CancelClick() {
   if (editor_.EditedText()) {
     {
-      TLoadingControls loading(editor_.State());
+      LoadingControlsGuard loading(editor_.State());
       controls_ = snapshotControls_;
       editor_.SetMemoLines(snapshotLines_);
       Show();

@@ -1,6 +1,6 @@
 #pragma once
 
-// TTextStylePresenter: the text style dialog without its window. Every change applies to the
+// TextStylePresenter: the text style dialog without its window. Every change applies to the
 // text layer selected in the text editor at once and redraws the editor's display; OK keeps
 // the changes, Cancel puts back what the dialog found when it opened. The control values live
 // as long as the program: they show the selected text layer's style (the text editor loads
@@ -18,7 +18,7 @@
 
 #include <optional>
 
-class TTextEditorPresenter;
+class TextEditorPresenter;
 class TTextLayer;
 
 // The dialog's controls.
@@ -28,18 +28,18 @@ struct TextStyleControls {
   int Align = 0;                               // 0 left, 1 centre, 2 right: SpeedButton5, 6, 7
   QString FontName = QStringLiteral("Arial");  // font_list1
   QString SizeText = QStringLiteral("18");     // fontsizeBox
-  TColor TextColor = kColorRed;                // Shape12
+  RgbColor TextColor = kColorRed;              // Shape12
   double CharSpacing = 0;                      // bsSkinSpinEdit1, 0..10000
   double LineSpacing = 10;                     // LabeledEdit1, -10000..10000
   double ScaleW = 100;                         // Scale_w, 1..500
   double ScaleH = 100;                         // Scale_h
   bool Shadow = false;                         // CheckBox14
   double ShadowOffset = 2;                     // edit2
-  TColor ShadowColor = kColorBlack;            // Shape43
+  RgbColor ShadowColor = kColorBlack;          // Shape43
   bool Stroke = false;                         // TEXTStroke
   double StrokeWidth = 1;                      // bsSkinSpinEdit2, 1..10000
   bool StrokeFill = false;                     // CheckBox2
-  TColor StrokeColor = kColorYellow;           // Shape1
+  RgbColor StrokeColor = kColorYellow;         // Shape1
   bool ArcText = false;                        // TEXT3D
   double ArcRadiusX = 100;                     // circle_box1
   double ArcRadiusY = 100;                     // circle_box2
@@ -51,22 +51,22 @@ struct TextStyleControls {
 // The font size a size text gives: the text as an integer, `otherwise` when it is not one.
 int FontSizeOf(const QString& sizeText, int otherwise);
 
-class TTextStyleView {
+class TextStyleView {
  public:
-  virtual ~TTextStyleView() = default;
+  virtual ~TextStyleView() = default;
   virtual void ShowStyleControls(const TextStyleControls& controls) = 0;
   // The colour picker; nothing when the user cancels it.
-  virtual std::optional<TColor> ChooseColor(TColor current) = 0;
+  virtual std::optional<RgbColor> ChooseColor(RgbColor current) = 0;
   virtual void CloseDialog() = 0;
 };
 
-class TTextStylePresenter : public QObject {
+class TextStylePresenter : public QObject {
   Q_OBJECT
 
  public:
-  explicit TTextStylePresenter(TTextEditorPresenter& editor, QObject* parent = nullptr);
+  explicit TextStylePresenter(TextEditorPresenter& editor, QObject* parent = nullptr);
 
-  void SetView(TTextStyleView* view) { view_ = view; }
+  void SetView(TextStyleView* view) { view_ = view; }
   const TextStyleControls& Controls() const { return controls_; }
   // Shows a text layer's style values (the text editor does this when it selects one).
   void LoadFromLayer(const TTextLayer& layer);
@@ -114,8 +114,8 @@ class TTextStylePresenter : public QObject {
   // Writes every value of the controls into the layer.
   void WriteAll(TTextLayer& layer) const;
 
-  TTextEditorPresenter& editor_;
-  TTextStyleView* view_ = nullptr;
+  TextEditorPresenter& editor_;
+  TextStyleView* view_ = nullptr;
   TextStyleControls controls_;
   // Taken when the dialog opens.
   TextStyleControls snapshotControls_;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<TEffectInfo, kEffectCount> kEffectInfos = {{
+const std::array<EffectInfo, kEffectCount> kEffectInfos = {{
     {"EffMirror", 0, 1},
     {"EffFlip", 0, 1},
     {"EffBrightness", -255, 255},

@@ -29,12 +29,12 @@ enum class EffectKind : int {
   OldFilm      // EffOldFilm
 };
 
-struct TEffectInfo {
+struct EffectInfo {
   const char* Name;  // the setting's name, also its project file key
   int32_t Min, Max;
 };
 // Name and range of every setting, in the settings' order.
-extern const std::array<TEffectInfo, kEffectCount> kEffectInfos;
+extern const std::array<EffectInfo, kEffectCount> kEffectInfos;
 
 class EffectSettings {
  public:

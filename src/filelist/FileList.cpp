@@ -21,67 +21,67 @@ void Report(int countAfter, const QString& name, QString& report) {
 }
 }  // namespace
 
-QString TAddResult::UnrecognisedMessage() const {
-  return Unrecognised > 0 ? TFileList::UnrecognisedMessage(Unrecognised, UnrecognisedReport) : QString();
+QString AddResult::UnrecognisedMessage() const {
+  return Unrecognised > 0 ? FileList::UnrecognisedMessage(Unrecognised, UnrecognisedReport) : QString();
 }
-QString TAddResult::DuplicateMessage() const {
-  return Duplicates > 0 ? TFileList::DuplicateMessage(Duplicates, DuplicateReport) : QString();
+QString AddResult::DuplicateMessage() const {
+  return Duplicates > 0 ? FileList::DuplicateMessage(Duplicates, DuplicateReport) : QString();
 }
 
-QString TFileList::UnrecognisedMessage(int count, const QString& report) {
+QString FileList::UnrecognisedMessage(int count, const QString& report) {
   if (count == 1)
     return QStringLiteral("Stampwise does not recognizing file: ") + QStringLiteral("1") + report;
   return QStringLiteral("Stampwise does not recognizing files (") + QString::number(count) +
          QStringLiteral("):") + report;
 }
 
-QString TFileList::DuplicateMessage(int count, const QString& report) {
+QString FileList::DuplicateMessage(int count, const QString& report) {
   if (count == 1)
     return QStringLiteral("Below file has been added to list, please don't repeat the adding.") + report;
   return QStringLiteral("Below files have been added to list, please don't repeat the adding. (") +
          QString::number(count) + QStringLiteral("):") + report;
 }
 
-TFileList::TFileList(Prober prober, TFileListView* view) : prober_(std::move(prober)), view_(view) {}
+FileList::FileList(Prober prober, FileListView* view) : prober_(std::move(prober)), view_(view) {}
 
-TFileList::TFileList(TFFDecoder& decoder, TFileListView* view)
-    : TFileList([&decoder](const QString& path, TList_item& item) { return ProbeFile(decoder, path, item); },
-                view) {}
+FileList::FileList(TFFDecoder& decoder, FileListView* view)
+    : FileList([&decoder](const QString& path, TList_item& item) { return ProbeFile(decoder, path, item); },
+               view) {}
 
-QString TFileList::DisplayNameOf(const QString& fullPath) {
+QString FileList::DisplayNameOf(const QString& fullPath) {
   return ShortenPath(fullPath, kDisplayNameLimit);
 }
 
-bool TFileList::Contains(const QString& fullPath) const {
+bool FileList::Contains(const QString& fullPath) const {
   for (const auto& it : items_)
     if (it->FullPath == fullPath) return true;
   return false;
 }
 
-const TList_item* TFileList::SelectedItem() const {
+const TList_item* FileList::SelectedItem() const {
   return selected_ >= 0 && selected_ < Count() ? items_[static_cast<size_t>(selected_)].get() : nullptr;
 }
 
-TFileList::TPrecheck TFileList::Precheck(const QString& name, bool fromFolder) const {
-  if (Contains(name)) return TPrecheck::Duplicate;
-  if (fromFolder && !FileFilter::ExtensionListed(name)) return TPrecheck::NotListed;
-  return TPrecheck::Probe;
+FileList::PrecheckResult FileList::Precheck(const QString& name, bool fromFolder) const {
+  if (Contains(name)) return PrecheckResult::Duplicate;
+  if (fromFolder && !FileFilter::ExtensionListed(name)) return PrecheckResult::NotListed;
+  return PrecheckResult::Probe;
 }
 
-TAddResult TFileList::BeginBatch() {
-  TAddResult r;
+AddResult FileList::BeginBatch() {
+  AddResult r;
   r.UnrecognisedReport = r.DuplicateReport = kReportStart;
   return r;
 }
 
-void TFileList::AddProbed(TAddResult& r, const QString& name, TPrecheck precheck,
-                          std::unique_ptr<TList_item> item, bool failed) {
+void FileList::AddProbed(AddResult& r, const QString& name, PrecheckResult precheck,
+                         std::unique_ptr<TList_item> item, bool failed) {
   // A name may have been added by an earlier name of the same batch since it was prechecked.
-  if (precheck == TPrecheck::Duplicate || Contains(name)) {
+  if (precheck == PrecheckResult::Duplicate || Contains(name)) {
     Report(++r.Duplicates, name, r.DuplicateReport);
     return;
   }
-  if (precheck == TPrecheck::NotListed) {
+  if (precheck == PrecheckResult::NotListed) {
     Report(++r.Unrecognised, name, r.UnrecognisedReport);
     return;
   }
@@ -102,11 +102,11 @@ void TFileList::AddProbed(TAddResult& r, const QString& name, TPrecheck precheck
   if (view_) view_->FileListChanged();
 }
 
-void TFileList::addOne(const QString& name, bool fromFolder, TAddResult& r) {
-  const TPrecheck precheck = Precheck(name, fromFolder);
+void FileList::addOne(const QString& name, bool fromFolder, AddResult& r) {
+  const PrecheckResult precheck = Precheck(name, fromFolder);
   std::unique_ptr<TList_item> item;
   bool failed = false;
-  if (precheck == TPrecheck::Probe) {
+  if (precheck == PrecheckResult::Probe) {
     item = std::make_unique<TList_item>();
     try {
       if (!prober_(name, *item)) item.reset();
@@ -118,7 +118,7 @@ void TFileList::addOne(const QString& name, bool fromFolder, TAddResult& r) {
   AddProbed(r, name, precheck, std::move(item), failed);
 }
 
-void TFileList::FinishBatch(const TAddResult& r) {
+void FileList::FinishBatch(const AddResult& r) {
   if (view_) {
     if (r.Unrecognised > 0) view_->ShowTips(r.UnrecognisedMessage());
     if (r.Duplicates > 0) view_->ShowTips(r.DuplicateMessage());
@@ -134,8 +134,8 @@ void TFileList::FinishBatch(const TAddResult& r) {
   }
 }
 
-TAddResult TFileList::AddFiles(const QStringList& names) {
-  TAddResult r = BeginBatch();
+AddResult FileList::AddFiles(const QStringList& names) {
+  AddResult r = BeginBatch();
   if (names.isEmpty()) return r;
   for (const QString& name : names) {
     LetPendingEventsRun();
@@ -145,7 +145,7 @@ TAddResult TFileList::AddFiles(const QStringList& names) {
   return r;
 }
 
-QStringList TFileList::FolderNames(const QString& folder) {
+QStringList FileList::FolderNames(const QString& folder) {
   QString base = folder;
   if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
   const QDir dir(base);
@@ -161,8 +161,8 @@ QStringList TFileList::FolderNames(const QString& folder) {
   return names;
 }
 
-TAddResult TFileList::AddFolder(const QString& folder) {
-  TAddResult r = BeginBatch();
+AddResult FileList::AddFolder(const QString& folder) {
+  AddResult r = BeginBatch();
   if (folder.isEmpty() || !QDir(folder).exists()) return r;
   for (const QString& name : FolderNames(folder)) {
     LetPendingEventsRun();
@@ -172,13 +172,13 @@ TAddResult TFileList::AddFolder(const QString& folder) {
   return r;
 }
 
-void TFileList::setSelected(int index) {
+void FileList::setSelected(int index) {
   for (auto& it : items_) it->Selected = false;
   selected_ = index;
   if (index >= 0 && index < Count()) items_[static_cast<size_t>(index)]->Selected = true;
 }
 
-void TFileList::Select(int index) {
+void FileList::Select(int index) {
   if (index < 0 || index >= Count() || index == selected_) return;
   setSelected(index);
   if (view_) {
@@ -187,7 +187,7 @@ void TFileList::Select(int index) {
   }
 }
 
-void TFileList::Remove() {
+void FileList::Remove() {
   if (selected_ < 0 || selected_ >= Count()) return;
   items_.erase(items_.begin() + selected_);
   if (!items_.empty()) {
@@ -205,7 +205,7 @@ void TFileList::Remove() {
   }
 }
 
-void TFileList::Clear() {
+void FileList::Clear() {
   items_.clear();
   selected_ = -1;
   if (view_) {

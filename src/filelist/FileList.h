@@ -17,9 +17,9 @@
 class TFFDecoder;
 
 // What the list tells whoever shows it. Every call has an empty default.
-class TFileListView {
+class FileListView {
  public:
-  virtual ~TFileListView() = default;
+  virtual ~FileListView() = default;
   // The entries or the selection changed: repaint.
   virtual void FileListChanged() {}
   // A message box with the title "Tips".
@@ -36,7 +36,7 @@ class TFileListView {
 };
 
 // Result of adding a batch, with the two report texts as they were built.
-struct TAddResult {
+struct AddResult {
   int Added = 0;
   int Unrecognised = 0;
   int Duplicates = 0;
@@ -47,41 +47,41 @@ struct TAddResult {
   QString DuplicateMessage() const;
 };
 
-class TFileList {
+class FileList {
  public:
   // Fills an entry from a file; false when the file is not a usable video.
   using Prober = std::function<bool(const QString& path, TList_item& item)>;
 
   // prober: how a new name is probed (ProbeFile with a decoder in the program). view may be null.
-  explicit TFileList(Prober prober, TFileListView* view = nullptr);
+  explicit FileList(Prober prober, FileListView* view = nullptr);
   // Probes with `decoder` (which must outlive the list).
-  explicit TFileList(TFFDecoder& decoder, TFileListView* view = nullptr);
+  explicit FileList(TFFDecoder& decoder, FileListView* view = nullptr);
 
-  void SetView(TFileListView* view) { view_ = view; }
+  void SetView(FileListView* view) { view_ = view; }
 
   // Adds names in order (open dialog, drop, command line), letting pending events (not user
   // input) run before each name. An empty batch changes nothing.
-  TAddResult AddFiles(const QStringList& names);
+  AddResult AddFiles(const QStringList& names);
   // Adds every file directly inside `folder` whose extension the open dialog lists, in the order
   // the file system returns them; subfolders and names beginning with "." are passed over.
   // A folder that cannot be read adds nothing and reports nothing.
-  TAddResult AddFolder(const QString& folder);
+  AddResult AddFolder(const QString& folder);
 
   // ---- Adding in steps, for probes that run elsewhere (FileListAdder) -------------------------
   // What becomes of a name before it is probed: already listed (a duplicate), not a listed
   // extension (a folder's file, unrecognised without probing), or to be probed.
-  enum class TPrecheck { Probe, Duplicate, NotListed };
-  TPrecheck Precheck(const QString& name, bool fromFolder) const;
+  enum class PrecheckResult { Probe, Duplicate, NotListed };
+  PrecheckResult Precheck(const QString& name, bool fromFolder) const;
   // The files directly inside folder that AddFolder visits, in the order the file system returns
   // them, as folder + "/" + name; empty when the folder cannot be read.
   static QStringList FolderNames(const QString& folder);
   // A batch: start it, hand over every name in order with its precheck and its probed entry
   // (null when the probe refused the file; failed: the probe ended unexpectedly, which beeps),
   // then finish it (reports, selection of the last entry).
-  static TAddResult BeginBatch();
-  void AddProbed(TAddResult& r, const QString& name, TPrecheck precheck, std::unique_ptr<TList_item> item,
+  static AddResult BeginBatch();
+  void AddProbed(AddResult& r, const QString& name, PrecheckResult precheck, std::unique_ptr<TList_item> item,
                  bool failed);
-  void FinishBatch(const TAddResult& r);
+  void FinishBatch(const AddResult& r);
 
   // Removes the selected entry; the same index stays selected (the new last one when the last was
   // removed). No effect without a selection.
@@ -104,11 +104,11 @@ class TFileList {
   static QString DuplicateMessage(int count, const QString& report);
 
  private:
-  void addOne(const QString& name, bool fromFolder, TAddResult& r);
+  void addOne(const QString& name, bool fromFolder, AddResult& r);
   void setSelected(int index);
 
   Prober prober_;
-  TFileListView* view_ = nullptr;
+  FileListView* view_ = nullptr;
   std::vector<std::unique_ptr<TList_item>> items_;
   int selected_ = -1;
 };

@@ -16,8 +16,8 @@
 #include "filelist/FileProbe.h"
 #include "media/FFDecoder.h"
 
-FileListAdder::FileListAdder(TFileList& list, QObject* parent, int threads) : QObject(parent), list_(list) {
-  qRegisterMetaType<TAddResult>("TAddResult");
+FileListAdder::FileListAdder(FileList& list, QObject* parent, int threads) : QObject(parent), list_(list) {
+  qRegisterMetaType<AddResult>("AddResult");
   prober_ = [](TFFDecoder& decoder, const QString& path, TList_item& item) {
     return ProbeFile(decoder, path, item);
   };
@@ -46,7 +46,7 @@ void FileListAdder::AddFiles(const QStringList& names) {
 
 void FileListAdder::AddFolder(const QString& folder) {
   if (folder.isEmpty() || !QDir(folder).exists()) return;
-  queue(TFileList::FolderNames(folder), true);
+  queue(FileList::FolderNames(folder), true);
 }
 
 void FileListAdder::queue(const QStringList& names, bool fromFolder) {
@@ -55,13 +55,13 @@ void FileListAdder::queue(const QStringList& names, bool fromFolder) {
   Batch b;
   b.id = nextBatch_++;
   b.names = names;
-  b.result = TFileList::BeginBatch();
+  b.result = FileList::BeginBatch();
   b.outcomes.resize(static_cast<size_t>(names.size()));
   std::vector<Job> jobs;
   for (qsizetype i = 0; i < names.size(); ++i) {
-    const TFileList::TPrecheck pre = list_.Precheck(names[i], fromFolder);
+    const FileList::PrecheckResult pre = list_.Precheck(names[i], fromFolder);
     b.prechecks.push_back(pre);
-    if (pre == TFileList::TPrecheck::Probe)
+    if (pre == FileList::PrecheckResult::Probe)
       jobs.push_back({b.id, static_cast<size_t>(i), names[i]});
     else
       b.outcomes[static_cast<size_t>(i)].done = true;
@@ -101,7 +101,7 @@ void FileListAdder::workerLoop() {
       failed = true;
     }
     QMetaObject::invokeMethod(
-        this, THandover([this, job, ok, failed, item] { delivered(job.batch, job.index, ok, failed, item); }),
+        this, Handover([this, job, ok, failed, item] { delivered(job.batch, job.index, ok, failed, item); }),
         Qt::QueuedConnection);
   }
 }
@@ -132,7 +132,7 @@ void FileListAdder::drain() {
       ++b.next;
     }
     if (b.next < b.outcomes.size()) break;
-    const TAddResult result = b.result;
+    const AddResult result = b.result;
     batches_.pop_front();
     list_.FinishBatch(result);
     emit batchFinished(result);

@@ -25,7 +25,7 @@
 
 class TFFDecoder;
 
-Q_DECLARE_METATYPE(TAddResult)
+Q_DECLARE_METATYPE(AddResult)
 
 class FileListAdder : public QObject {
   Q_OBJECT
@@ -35,7 +35,7 @@ class FileListAdder : public QObject {
   using WorkerProber = std::function<bool(TFFDecoder& decoder, const QString& path, TList_item& item)>;
 
   // threads: worker count; 0 picks one per processor, at most 4.
-  explicit FileListAdder(TFileList& list, QObject* parent = nullptr, int threads = 0);
+  explicit FileListAdder(FileList& list, QObject* parent = nullptr, int threads = 0);
   ~FileListAdder() override;
 
   void SetProber(WorkerProber prober);
@@ -51,7 +51,7 @@ class FileListAdder : public QObject {
  signals:
   void busyChanged(bool busy);
   // A batch is complete: every name was handed to the list and the reports shown.
-  void batchFinished(const TAddResult& result);
+  void batchFinished(const AddResult& result);
 
  private:
   struct Outcome {
@@ -62,10 +62,10 @@ class FileListAdder : public QObject {
   struct Batch {
     quint64 id = 0;
     QStringList names;
-    std::vector<TFileList::TPrecheck> prechecks;
+    std::vector<FileList::PrecheckResult> prechecks;
     std::vector<Outcome> outcomes;
     size_t next = 0;  // the first name not yet handed to the list
-    TAddResult result;
+    AddResult result;
   };
   struct Job {
     quint64 batch;
@@ -78,7 +78,7 @@ class FileListAdder : public QObject {
   void delivered(quint64 batch, size_t index, bool ok, bool failed, std::shared_ptr<TList_item> item);
   void drain();
 
-  TFileList& list_;
+  FileList& list_;
   std::deque<Batch> batches_;  // main thread only
   quint64 nextBatch_ = 1;
   bool draining_ = false;

@@ -2,7 +2,7 @@
 
 #include "filelist/FileList.h"
 
-FileListModel::FileListModel(const TFileList& list, QObject* parent)
+FileListModel::FileListModel(const FileList& list, QObject* parent)
     : QAbstractListModel(parent), list_(list) {
   Sync();
 }

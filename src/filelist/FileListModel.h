@@ -2,7 +2,7 @@
 
 // The file list as a Qt item model: one row per entry in list order, with the texts of a painted
 // row, the thumbnail and the selection. The model only reads the list; whoever is told that the
-// list changed (TFileListView::FileListChanged) calls Sync(), which turns the difference into the
+// list changed (FileListView::FileListChanged) calls Sync(), which turns the difference into the
 // model's insert, remove and change signals. Main thread only. No widgets.
 
 #include <QAbstractListModel>
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-class TFileList;
+class FileList;
 struct TList_item;
 
 class FileListModel : public QAbstractListModel {
@@ -25,7 +25,7 @@ class FileListModel : public QAbstractListModel {
     SelectedRole,                      // bool: the list's selected entry
   };
 
-  explicit FileListModel(const TFileList& list, QObject* parent = nullptr);
+  explicit FileListModel(const FileList& list, QObject* parent = nullptr);
 
   // Brings the rows in step with the list: removed entries leave, new ones are inserted where the
   // list has them, changed ones are reported. Emits selectedRowChanged when the selection moved.
@@ -55,7 +55,7 @@ class FileListModel : public QAbstractListModel {
   };
   static Row RowOf(const TList_item& item);
 
-  const TFileList& list_;
+  const FileList& list_;
   std::vector<Row> rows_;
   int selected_ = -1;
 };

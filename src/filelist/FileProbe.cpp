@@ -26,12 +26,12 @@ bool ProbeFile(TFFDecoder& decoder, const QString& path, TList_item& item) {
 
   if (!decoder.LoadFile(path)) return false;
   if (!decoder.Decode(-1)) return false;
-  const InfoText::TProbeText text = InfoText::ReadProbeText(decoder.FileInfoText());
+  const InfoText::ProbeText text = InfoText::ReadProbeText(decoder.FileInfoText());
   if (text.DurationTwelve == QLatin1String(InfoText::kSingleFrameDuration)) return false;
 
-  TFFDecoder::TAudioStreamInfo audio;
+  TFFDecoder::AudioStreamInfo audio;
   decoder.GetAudioStreamInfo(audio);
-  TFFDecoder::TVideoStreamInfo video;
+  TFFDecoder::VideoStreamInfo video;
   decoder.GetVideoStreamInfo(video);
 
   item = TList_item{};

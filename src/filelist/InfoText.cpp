@@ -22,7 +22,7 @@ bool HasLabel(const QString& text, const QString& label) {
   return text.contains(label);
 }
 
-TInfoParts SplitInfoText(const QString& text) {
+InfoParts SplitInfoText(const QString& text) {
   const QString label = QStringLiteral("File Name: ");
   if (text.startsWith(label)) {
     const qsizetype end = text.indexOf(QLatin1Char('\r'));
@@ -41,8 +41,8 @@ QString FirstWord(const QString& s) {
 }
 }  // namespace
 
-TProbeText ReadProbeText(const QString& infoText) {
-  TProbeText r;
+ProbeText ReadProbeText(const QString& infoText) {
+  ProbeText r;
   const QString text = SplitInfoText(infoText).Facts;
   const QString durationLabel = QStringLiteral("Duration: ");
   const qsizetype d = text.indexOf(durationLabel);

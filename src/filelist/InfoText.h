@@ -26,21 +26,21 @@ bool HasLabel(const QString& text, const QString& label);
 // line breaks included, so the facts are read only from what comes before that line and the name
 // only from the line itself. A text that begins with the name line has it end at its first CR (or
 // at the end of the text).
-struct TInfoParts {
+struct InfoParts {
   QString Facts;
   QString NameLine;  // from "File Name: " on; empty when the text names no file
 };
-TInfoParts SplitInfoText(const QString& text);
+InfoParts SplitInfoText(const QString& text);
 
 // The probe's reading of the text (file list entries).
-struct TProbeText {
+struct ProbeText {
   QString DurationTwelve;  // the 12 characters after "Duration: " ("HH:MM:SS.mmm")
   QString SizeText;        // upper-cased
   QString VideoCodec;
   QString AudioCodec;
   QString BitrateKbps;  // container bit rate without " kb/s"; empty without the label
 };
-TProbeText ReadProbeText(const QString& text);
+ProbeText ReadProbeText(const QString& text);
 
 // The text of a still picture's duration: such a file is not a video.
 inline constexpr const char* kSingleFrameDuration = "00:00:00.040";

@@ -6,7 +6,7 @@
 
 using InfoText::ValueAfter;
 
-std::array<std::pair<const char*, QString>, 12> TVideoInfoFields::Named() const {
+std::array<std::pair<const char*, QString>, 12> VideoInfoFields::Named() const {
   return {{{"Edit1", Edit1},
            {"Edit2", Edit2},
            {"Edit3", Edit3},
@@ -34,10 +34,10 @@ QString EmptyIfNegative(const QString& s) {
 }
 }  // namespace
 
-TVideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::TVideoStreamInfo& video,
-                                   const TFFDecoder::TAudioStreamInfo& audio, const QDateTime& created) {
-  TVideoInfoFields f;
-  const InfoText::TInfoParts parts = InfoText::SplitInfoText(infoText);
+VideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::VideoStreamInfo& video,
+                                  const TFFDecoder::AudioStreamInfo& audio, const QDateTime& created) {
+  VideoInfoFields f;
+  const InfoText::InfoParts parts = InfoText::SplitInfoText(infoText);
   const QString& facts = parts.Facts;
   QString name =
       ValueAfter(parts.NameLine, QStringLiteral("File Name: "), kCommaOrCr, InfoText::kFileNameSpan);
@@ -69,16 +69,16 @@ QDateTime FileCreationTime(const QString& path) {
   return t;
 }
 
-std::optional<TVideoInfoFields> ReadVideoInfo(TFFDecoder& decoder, const QString& path) {
+std::optional<VideoInfoFields> ReadVideoInfo(TFFDecoder& decoder, const QString& path) {
   if (!decoder.LoadFile(path)) {
     decoder.CloseFile();
     return std::nullopt;
   }
-  TFFDecoder::TVideoStreamInfo video;
-  TFFDecoder::TAudioStreamInfo audio;
+  TFFDecoder::VideoStreamInfo video;
+  TFFDecoder::AudioStreamInfo audio;
   decoder.GetVideoStreamInfo(video);
   decoder.GetAudioStreamInfo(audio);
-  TVideoInfoFields f = VideoInfoFromText(decoder.FileInfoText(), video, audio, FileCreationTime(path));
+  VideoInfoFields f = VideoInfoFromText(decoder.FileInfoText(), video, audio, FileCreationTime(path));
   decoder.CloseFile();
   return f;
 }

@@ -12,7 +12,7 @@
 
 #include "media/FFDecoder.h"
 
-struct TVideoInfoFields {
+struct VideoInfoFields {
   QString Edit1;   // file name without folder
   QString Edit2;   // duration
   QString Edit3;   // bit rate
@@ -32,12 +32,12 @@ struct TVideoInfoFields {
 
 // The fields from the decoder's information text, the stream facts and the file's creation time
 // (an invalid time leaves edit6 empty). Pure.
-TVideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::TVideoStreamInfo& video,
-                                   const TFFDecoder::TAudioStreamInfo& audio, const QDateTime& created);
+VideoInfoFields VideoInfoFromText(const QString& infoText, const TFFDecoder::VideoStreamInfo& video,
+                                  const TFFDecoder::AudioStreamInfo& audio, const QDateTime& created);
 
 // Opens `path` with `decoder`, reads the fields and closes the file again. Empty when the file no
 // longer opens (the window then closes without a message).
-std::optional<TVideoInfoFields> ReadVideoInfo(TFFDecoder& decoder, const QString& path);
+std::optional<VideoInfoFields> ReadVideoInfo(TFFDecoder& decoder, const QString& path);
 
 // The file's creation time where the file system records one, else its last status change.
 QDateTime FileCreationTime(const QString& path);

@@ -19,7 +19,7 @@ int32_t ToFixed(double v) {
   return RoundToInt32(v * 65536.0);
 }
 
-TFixedPoint MakeFixedPoint(double x, double y) {
+FixedPoint MakeFixedPoint(double x, double y) {
   return {ToFixed(x), ToFixed(y)};
 }
 
@@ -27,7 +27,7 @@ double Distance(double x1, double y1, double x2, double y2) {
   return std::hypot(x2 - x1, y2 - y1);
 }
 
-double Distance(TFixedPoint p, TFixedPoint q) {
+double Distance(FixedPoint p, FixedPoint q) {
   return Distance(FromFixed(p.X), FromFixed(p.Y), FromFixed(q.X), FromFixed(q.Y));
 }
 
@@ -41,7 +41,7 @@ double DirectionAngle(double px, double py, double qx, double qy) {
   return dy < 0 ? 180.0 + t : 360.0 - t;
 }
 
-double DirectionAngle(TFixedPoint p, TFixedPoint q) {
+double DirectionAngle(FixedPoint p, FixedPoint q) {
   return DirectionAngle(FromFixed(p.X), FromFixed(p.Y), FromFixed(q.X), FromFixed(q.Y));
 }
 
@@ -55,14 +55,14 @@ double MaxValue(std::span<const double> values) {
   return *std::max_element(values.begin(), values.end());
 }
 
-double SmallestX(std::span<const TFixedPoint> points) {
+double SmallestX(std::span<const FixedPoint> points) {
   if (points.empty()) return 0;
   int32_t m = points.front().X;
   for (const auto& p : points) m = std::min(m, p.X);
   return FromFixed(m);
 }
 
-double SmallestY(std::span<const TFixedPoint> points) {
+double SmallestY(std::span<const FixedPoint> points) {
   if (points.empty()) return 0;
   int32_t m = points.front().Y;
   for (const auto& p : points) m = std::min(m, p.Y);
@@ -75,7 +75,7 @@ bool PointInBox(double x, double y, double x1, double y1, double x2, double y2) 
          y <= std::max(y1, y2) + eps;
 }
 
-TFixedPoint RotatePoint(TFixedPoint p, TFixedPoint c, double angle) {
+FixedPoint RotatePoint(FixedPoint p, FixedPoint c, double angle) {
   const double cs = std::cos(angle);
   const double sn = std::sin(angle);
   const double dx = static_cast<double>(static_cast<int64_t>(p.X) - c.X);

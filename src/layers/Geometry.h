@@ -12,9 +12,9 @@ inline constexpr double kPiShort = 3.1415926;
 // pi as used for turning points.
 inline constexpr double kPi = 3.14159265358979323846;
 
-struct TFixedPoint {
+struct FixedPoint {
   int32_t X, Y;
-  bool operator==(const TFixedPoint&) const = default;
+  bool operator==(const FixedPoint&) const = default;
 };
 
 inline constexpr int32_t kFixedOne = 65536;
@@ -24,7 +24,7 @@ int32_t ToFixed(double v);
 inline constexpr double FromFixed(int32_t v) {
   return v / 65536.0;
 }
-TFixedPoint MakeFixedPoint(double x, double y);
+FixedPoint MakeFixedPoint(double x, double y);
 
 // Degrees to radians with the full pi (a = degrees / 180 * pi).
 inline constexpr double DegToRad(double deg) {
@@ -33,20 +33,20 @@ inline constexpr double DegToRad(double deg) {
 
 // Euclidean distance. The fixed-point form answers in pixels.
 double Distance(double x1, double y1, double x2, double y2);
-double Distance(TFixedPoint p, TFixedPoint q);
+double Distance(FixedPoint p, FixedPoint q);
 
 // Direction angle in degrees 0..360 of the vector from P to Q such that sin follows the x
 // difference and cos the y difference. A zero difference becomes +-0.0001 (the sign of the
 // other difference, + when that is 0 too), so the angle is defined for every pair.
 double DirectionAngle(double px, double py, double qx, double qy);
-double DirectionAngle(TFixedPoint p, TFixedPoint q);
+double DirectionAngle(FixedPoint p, FixedPoint q);
 
 // Smallest / largest value of a list; 0 for an empty list.
 double MinValue(std::span<const double> values);
 double MaxValue(std::span<const double> values);
 // Smallest x / y of a point array, in pixels; 0 for an empty array.
-double SmallestX(std::span<const TFixedPoint> points);
-double SmallestY(std::span<const TFixedPoint> points);
+double SmallestX(std::span<const FixedPoint> points);
+double SmallestY(std::span<const FixedPoint> points);
 
 // Whether (x, y) lies within the rectangle spanned by the corners (x1, y1) and (x2, y2), in
 // any order, with a tolerance of 1e-9.
@@ -54,4 +54,4 @@ bool PointInBox(double x, double y, double x1, double y1, double x2, double y2);
 
 // Turn p about c by angle radians; positive turns counter-clockwise on screen (y down).
 // Coordinates are rounded to whole 16.16 steps.
-TFixedPoint RotatePoint(TFixedPoint p, TFixedPoint c, double angle);
+FixedPoint RotatePoint(FixedPoint p, FixedPoint c, double angle);

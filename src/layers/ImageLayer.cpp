@@ -63,7 +63,7 @@ double SizeFactor(int32_t p) {
 }  // namespace
 
 TImageLayer::TImageLayer(const TFastBMP& picture, const QString& fileName, const TFastBMP& alpha)
-    : TLayer(Kind::Picture), FileName(fileName), reader_(std::make_unique<TPictureReader>()) {
+    : TLayer(Kind::Picture), FileName(fileName), reader_(std::make_unique<PictureReader>()) {
   readFromFile_ = LoadFrame(0);
   if (!readFromFile_) {
     Picture = picture;
@@ -76,7 +76,7 @@ TImageLayer::~TImageLayer() = default;
 
 bool TImageLayer::LoadFrame(int k) {
   if (!reader_) return false;
-  TPictureFrame f;
+  PictureFrame f;
   // A still-unanimated picture is read from its first frame whatever k is.
   if (!reader_->ReadFrame(FileName, Animated ? k : 0, f)) return false;
   FrameCount = f.FrameCount;
@@ -181,7 +181,7 @@ void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
         BlendTiledRotated(S, M, gap, side, side, frameCopy_, opacity, -rotation, fw / 2, fh / 2, true);
         frameCopy_.DrawTo(frame);
       }
-      State.DrawRect = TDrawRect{-100, -100, -10, -10};
+      State.DrawRect = PixelRect{-100, -100, -10, -10};
       return;
     }
     frameCopy_.LoadFromImage(frame);
@@ -207,7 +207,7 @@ void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
       }
     }
     frameCopy_.DrawTo(frame);
-    State.DrawRect = TDrawRect{-100, -100, -10, -10};
+    State.DrawRect = PixelRect{-100, -100, -10, -10};
     return;
   }
 
@@ -235,7 +235,7 @@ void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
       t = i == 0 ? qy : std::min(t, qy);
       b = i == 0 ? qy : std::max(b, qy);
     }
-    State.DrawRect = TDrawRect{l, t, r, b};
+    State.DrawRect = PixelRect{l, t, r, b};
 
     // The turned source about the pivot, exactly, plus a margin for sampling.
     const double ra = -(-rotation) * kPi / 180;  // the blend turns clockwise by -Rotation
@@ -261,7 +261,7 @@ void TImageLayer::Paint(QImage& frame, PaintMode, int64_t timeUs) {
     return;
   }
 
-  State.DrawRect = TDrawRect{x, y, x + w, y + h};
+  State.DrawRect = PixelRect{x, y, x + w, y + h};
   reach = QRect(x, y, w, h).intersected(frame.rect());
   if (reach.isEmpty()) return;
   TFastBMP D = ReadRegion(frame, reach);
@@ -345,13 +345,13 @@ TImageLayer::TileCache& TImageLayer::TiledCanvas(const TFastBMP& s, const TFastB
 
 TFastBMP DefaultPicture() {
   TFastBMP picture, mask;
-  TPictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
+  PictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
   return picture;
 }
 
 TFastBMP DefaultPictureMask() {
   TFastBMP picture, mask;
-  TPictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
+  PictureReader::ComposeOverWhite(DefaultArt(), picture, mask);
   return mask;
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class TPictureReader;
+class PictureReader;
 
 // A picture watermark, possibly animated, with its alpha kept as a grey mask.
 class TImageLayer : public TLayer {
@@ -67,7 +67,7 @@ class TImageLayer : public TLayer {
   };
   TileCache& TiledCanvas(const TFastBMP& s, const TFastBMP& m, int gap, int width, int height);
 
-  std::unique_ptr<TPictureReader> reader_;  // open picture file, kept between frames
+  std::unique_ptr<PictureReader> reader_;  // open picture file, kept between frames
   SizedCache sized_;
   int resizeCount_ = 0;
   bool readFromFile_ = false;

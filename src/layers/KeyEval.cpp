@@ -168,9 +168,9 @@ bool EvaluateKeys(TMySign_LAYER& s, const std::vector<std::unique_ptr<TMySign_LA
       // key decides the count and points missing from the later key stay where they are.
       s.Points.resize(a.Points.size());
       for (std::size_t i = 0; i < a.Points.size(); ++i) {
-        const TFixedPoint pa = a.Points[i];
-        const TFixedPoint pb = i < b.Points.size() ? b.Points[i] : pa;
-        s.Points[i] = TFixedPoint{LerpFixed(pa.X, pb.X, t0, t1, t), LerpFixed(pa.Y, pb.Y, t0, t1, t)};
+        const FixedPoint pa = a.Points[i];
+        const FixedPoint pb = i < b.Points.size() ? b.Points[i] : pa;
+        s.Points[i] = FixedPoint{LerpFixed(pa.X, pb.X, t0, t1, t), LerpFixed(pa.Y, pb.Y, t0, t1, t)};
       }
       return true;
     }

@@ -11,29 +11,29 @@
 
 // Colour of a layer: 0x00RRGGBB. There are no system colours; a negative value means
 // "no colour chosen yet" and resolves to black.
-using TColor = int32_t;
+using RgbColor = int32_t;
 
-inline constexpr TColor kColorRed = 0xFF0000;
-inline constexpr TColor kColorYellow = 0xFFFF00;
-inline constexpr TColor kColorBlack = 0x000000;
-inline constexpr TColor kColorWhite = 0xFFFFFF;
+inline constexpr RgbColor kColorRed = 0xFF0000;
+inline constexpr RgbColor kColorYellow = 0xFFFF00;
+inline constexpr RgbColor kColorBlack = 0x000000;
+inline constexpr RgbColor kColorWhite = 0xFFFFFF;
 
 // The colour as ARGB with the given alpha byte (255 = opaque).
-inline constexpr QRgb ColorToArgb(TColor c, int alpha = 255) {
+inline constexpr QRgb ColorToArgb(RgbColor c, int alpha = 255) {
   const uint32_t rgb = c < 0 ? 0u : static_cast<uint32_t>(c) & 0xFFFFFFu;
   return (static_cast<uint32_t>(alpha & 0xFF) << 24) | rgb;
 }
 
 // Left, Top, Right, Bottom in frame pixels.
-struct TDrawRect {
+struct PixelRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
-  bool operator==(const TDrawRect&) const = default;
+  bool operator==(const PixelRect&) const = default;
 };
 
-using TArrayOfFixedPoint = std::vector<TFixedPoint>;
+using TArrayOfFixedPoint = std::vector<FixedPoint>;
 
 // What a Paint is for (the final flag): Final for the output (the encoder's and the player's video
 // hooks), Preview for an editor's preview, where a layer may add editing aids (a text layer's
@@ -47,7 +47,7 @@ enum class PaintMode : uint8_t { Preview = 0, Final = 1 };
 struct TMyTEXT_LAYER {
   double PosX = 10;    // animated
   double PosY = 30;    // animated
-  TDrawRect DrawRect;  // output of Paint
+  PixelRect DrawRect;  // output of Paint
   uint8_t AutoSize = 0;
   double FontRatio = 0;     // FontSize / frame width when AutoSize was switched on
   double SpacingRatio = 0;  // LineSpacing / frame height at that moment
@@ -55,7 +55,7 @@ struct TMyTEXT_LAYER {
   int32_t BlockHeight = 0;  // output
   int32_t LineHeight = 0;   // output
   uint8_t Opacity = 255;    // animated, 0..255
-  TColor TextColor = kColorRed;
+  RgbColor TextColor = kColorRed;
   int64_t Rotation = 0;     // animated, degrees
   int32_t RotateAngle = 0;  // last key only, 0..360
   uint8_t TileMode = 0;     // 0 General, 1 Tile
@@ -79,12 +79,12 @@ struct TMyTEXT_LAYER {
   int32_t ScaleW = 100;  // %, 1..500
   int32_t ScaleH = 100;  // %, 1..500
   uint8_t Shadow = 0;
-  TColor ShadowColor = kColorBlack;
+  RgbColor ShadowColor = kColorBlack;
   int32_t ShadowOffset = 2;  // pixels, may be negative
   uint8_t Stroke = 0;
   int32_t StrokeWidth = 1;  // pixels, 1..10000
   uint8_t StrokeFill = 0;
-  TColor StrokeColor = kColorYellow;
+  RgbColor StrokeColor = kColorYellow;
   uint8_t ArcText = 0;
   int32_t ArcRadiusX = 100;  // pixels, 1..10000
   int32_t ArcRadiusY = 100;  // pixels, 1..10000
@@ -102,7 +102,7 @@ struct TMyIMAGE_LAYER {
   double PosY = 40;         // animated, top of the picture, % of frame height
   int32_t WidthPct = 100;   // animated, % of the picture width (squared above 100)
   int32_t HeightPct = 100;  // animated
-  TDrawRect DrawRect;       // output of Paint
+  PixelRect DrawRect;       // output of Paint
   int32_t Opacity = 255;    // animated, 0..255, 0 = not painted
   int64_t Rotation = 0;     // animated, degrees
   int32_t RotateAngle = 0;  // last key only
@@ -122,16 +122,16 @@ struct TMyIMAGE_LAYER {
 
 // State block of a shape layer, and of each of its keys. Points are frame pixels in 16.16.
 struct TMySign_LAYER {
-  double PosX = 50;                              // last key only; kept for the editor
-  double PosY = 50;                              // last key only
-  int32_t Opacity = 255;                         // animated, 0..255, 0 = not painted
-  int64_t Rotation = 0;                          // animated, degrees
-  int64_t AppliedRotation = 0;                   // rotation already applied to Points while there are no keys
-  int32_t RotateAngle = 0;                       // last key only
-  int32_t LineWidth = 2;                         // pixels, 1..1000
-  TArrayOfFixedPoint Points{TFixedPoint{0, 0}};  // animated
-  TColor LineColor = kColorRed;
-  TColor FillColor = kColorYellow;
+  double PosX = 50;                             // last key only; kept for the editor
+  double PosY = 50;                             // last key only
+  int32_t Opacity = 255;                        // animated, 0..255, 0 = not painted
+  int64_t Rotation = 0;                         // animated, degrees
+  int64_t AppliedRotation = 0;                  // rotation already applied to Points while there are no keys
+  int32_t RotateAngle = 0;                      // last key only
+  int32_t LineWidth = 2;                        // pixels, 1..1000
+  TArrayOfFixedPoint Points{FixedPoint{0, 0}};  // animated
+  RgbColor LineColor = kColorRed;
+  RgbColor FillColor = kColorYellow;
   uint8_t Arrow = 0;
   int32_t ArrowSize = 8;  // 1..1000 (drawn clamped to 1..50)
   uint8_t ClosePath = 0;

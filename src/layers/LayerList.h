@@ -12,14 +12,14 @@
 // The watermark's layers in stacking order: index 0 is the front-most and is painted last.
 // Owns its layers. Not locked: edit it only while nothing paints it (the editors are modal
 // and the player is stopped before they open; a batch run holds editing off).
-class TLayerList {
+class LayerList {
  public:
-  TLayerList() = default;
-  ~TLayerList();
-  TLayerList(const TLayerList&) = delete;
-  TLayerList& operator=(const TLayerList&) = delete;
-  TLayerList(TLayerList&&) noexcept = default;
-  TLayerList& operator=(TLayerList&&) noexcept;
+  LayerList() = default;
+  ~LayerList();
+  LayerList(const LayerList&) = delete;
+  LayerList& operator=(const LayerList&) = delete;
+  LayerList(LayerList&&) noexcept = default;
+  LayerList& operator=(LayerList&&) noexcept;
 
   int Count() const { return static_cast<int>(layers_.size()); }
   bool IsEmpty() const { return layers_.empty(); }

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-TPictureReader::TPictureReader() = default;
-TPictureReader::~TPictureReader() = default;
+PictureReader::PictureReader() = default;
+PictureReader::~PictureReader() = default;
 
-void TPictureReader::Close() {
+void PictureReader::Close() {
   reader_.reset();
   path_.clear();
   frameCount_ = 0;
@@ -19,7 +19,7 @@ void TPictureReader::Close() {
   gifDelaysCs_.clear();
 }
 
-bool TPictureReader::Open(const QString& path) {
+bool PictureReader::Open(const QString& path) {
   Close();
   auto reader = std::make_unique<QImageReader>(path);
   reader->setDecideFormatFromContent(true);
@@ -35,7 +35,7 @@ bool TPictureReader::Open(const QString& path) {
   return true;
 }
 
-bool TPictureReader::ReadFrame(const QString& path, int k, TPictureFrame& out) {
+bool PictureReader::ReadFrame(const QString& path, int k, PictureFrame& out) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     Close();
     return false;
@@ -68,7 +68,7 @@ bool TPictureReader::ReadFrame(const QString& path, int k, TPictureFrame& out) {
   return true;
 }
 
-bool TPictureReader::ReadStill(const QString& path, TPictureFrame& out) {
+bool PictureReader::ReadStill(const QString& path, PictureFrame& out) {
   const QImage image = ReadStillPicture(path);
   if (image.isNull()) return false;
   out.FrameCount = 1;
@@ -77,11 +77,11 @@ bool TPictureReader::ReadStill(const QString& path, TPictureFrame& out) {
   return true;
 }
 
-int TPictureReader::DelayMsToCs(int ms) {
+int PictureReader::DelayMsToCs(int ms) {
   return std::max(3, ms / 10);
 }
 
-void TPictureReader::ComposeOverWhite(const QImage& image, TFastBMP& picture, TFastBMP& mask) {
+void PictureReader::ComposeOverWhite(const QImage& image, TFastBMP& picture, TFastBMP& mask) {
   const QImage src = image.convertToFormat(QImage::Format_ARGB32);
   const int w = src.width(), h = src.height();
   picture.SetSize(w, h);
@@ -100,7 +100,7 @@ void TPictureReader::ComposeOverWhite(const QImage& image, TFastBMP& picture, TF
   }
 }
 
-std::vector<int> TPictureReader::GifDelaysCs(const QByteArray& bytes) {
+std::vector<int> PictureReader::GifDelaysCs(const QByteArray& bytes) {
   std::vector<int> delays;
   const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
   const std::size_t n = static_cast<std::size_t>(bytes.size());

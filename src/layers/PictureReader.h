@@ -12,7 +12,7 @@
 class QImageReader;
 
 // One picture frame as the picture layer keeps it.
-struct TPictureFrame {
+struct PictureFrame {
   TFastBMP Picture;    // the frame composed over white, 24-bit
   TFastBMP AlphaMask;  // the frame's alpha as grey; all white when it has no alpha
   int FrameCount = 1;  // frames in the file (1 for a still picture)
@@ -24,16 +24,16 @@ struct TPictureFrame {
 // Files Qt's image plugins do not read go to libavcodec (see AvPicture.h) as still pictures:
 // one frame, delay 3, decoded again on each call and not kept open.
 // Not thread-safe; each picture layer owns one.
-class TPictureReader {
+class PictureReader {
  public:
-  TPictureReader();
-  ~TPictureReader();
-  TPictureReader(const TPictureReader&) = delete;
-  TPictureReader& operator=(const TPictureReader&) = delete;
+  PictureReader();
+  ~PictureReader();
+  PictureReader(const PictureReader&) = delete;
+  PictureReader& operator=(const PictureReader&) = delete;
 
   // Frame k of the file at path (k outside the animation is clamped to it). False when the
   // file is missing or does not decode; out is then left untouched.
-  bool ReadFrame(const QString& path, int k, TPictureFrame& out);
+  bool ReadFrame(const QString& path, int k, PictureFrame& out);
   // Closes the open file.
   void Close();
 
@@ -48,7 +48,7 @@ class TPictureReader {
  private:
   bool Open(const QString& path);
   // The libavcodec path: the whole file as one still frame.
-  static bool ReadStill(const QString& path, TPictureFrame& out);
+  static bool ReadStill(const QString& path, PictureFrame& out);
 
   std::unique_ptr<QImageReader> reader_;
   QString path_;

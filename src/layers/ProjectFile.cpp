@@ -51,12 +51,12 @@ QJsonValue Int64Value(int64_t v) {
   return QJsonValue(QString::number(v));
 }
 
-QJsonValue ColorValue(TColor c) {
+QJsonValue ColorValue(RgbColor c) {
   if (c < 0) return QJsonValue(QStringLiteral("none"));
   return QJsonValue(QStringLiteral("#%1").arg(static_cast<uint32_t>(c) & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
 }
 
-QJsonArray RectValue(const TDrawRect& r) {
+QJsonArray RectValue(const PixelRect& r) {
   return QJsonArray{r.Left, r.Top, r.Right, r.Bottom};
 }
 
@@ -107,9 +107,9 @@ QString Join(const QString& path, const char* key) {
 // Reads one object's fields, collecting the first type error and a warning with the JSON path
 // for every value that had to be brought into its range. Missing keys keep the value. Every key
 // asked for counts as known; Finish() warns about the others.
-class TReader {
+class Reader {
  public:
-  TReader(const QJsonObject& o, QString where, QString path, QString* error, QStringList* warnings)
+  Reader(const QJsonObject& o, QString where, QString path, QString* error, QStringList* warnings)
       : o_(o), where_(std::move(where)), path_(std::move(path)), error_(error), warnings_(warnings) {}
 
   bool ok() const { return error_->isEmpty(); }
@@ -149,7 +149,7 @@ class TReader {
     if (!j.isString()) return Fail(key, "is not a text");
     v = j.toString();
   }
-  void Color(const char* key, TColor& v) {
+  void Color(const char* key, RgbColor& v) {
     const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     const QString s = j.toString();
@@ -160,9 +160,9 @@ class TReader {
     bool okHex = false;
     const uint32_t rgb = s.startsWith(QLatin1Char('#')) && s.size() == 7 ? s.mid(1).toUInt(&okHex, 16) : 0;
     if (!j.isString() || !okHex) return Fail(key, "is not a colour (#RRGGBB)");
-    v = static_cast<TColor>(rgb);
+    v = static_cast<RgbColor>(rgb);
   }
-  void Rect(const char* key, TDrawRect& r) {
+  void Rect(const char* key, PixelRect& r) {
     const QJsonValue j = Get(key);
     if (j.isUndefined()) return;
     const QJsonArray a = j.toArray();
@@ -173,7 +173,7 @@ class TReader {
       if (!std::isfinite(d)) return Fail(key, "is not four numbers");
       v[i] = static_cast<int32_t>(std::clamp(std::round(d), -2147483647.0, 2147483647.0));
     }
-    r = TDrawRect{v[0], v[1], v[2], v[3]};
+    r = PixelRect{v[0], v[1], v[2], v[3]};
   }
   void Points(const char* key, TArrayOfFixedPoint& pts) {
     const QJsonValue j = Get(key);
@@ -292,73 +292,73 @@ class TReader {
 // One field of a record: its key, how it is written and how it is read. Each record's table is
 // the one list of its fields for both directions.
 template <class R>
-struct TField {
+struct Field {
   const char* key;
   std::function<QJsonValue(const R&)> write;
-  std::function<void(TReader&, R&)> read;
+  std::function<void(Reader&, R&)> read;
 };
 
 template <class R, class T>
-TField<R> RealField(const char* key, T R::*m, double lo, double hi) {
+Field<R> RealField(const char* key, T R::*m, double lo, double hi) {
   return {key, [m](const R& r) { return QJsonValue(r.*m); },
-          [key, m, lo, hi](TReader& rd, R& r) { rd.Real(key, r.*m, lo, hi); }};
+          [key, m, lo, hi](Reader& rd, R& r) { rd.Real(key, r.*m, lo, hi); }};
 }
 template <class R, class T>
-TField<R> IntField(const char* key, T R::*m, int64_t lo, int64_t hi) {
+Field<R> IntField(const char* key, T R::*m, int64_t lo, int64_t hi) {
   return {key, [m](const R& r) { return QJsonValue(static_cast<qint64>(r.*m)); },
-          [key, m, lo, hi](TReader& rd, R& r) { rd.Int(key, r.*m, lo, hi); }};
+          [key, m, lo, hi](Reader& rd, R& r) { rd.Int(key, r.*m, lo, hi); }};
 }
 template <class R>
-TField<R> Int64Field(const char* key, int64_t R::*m) {
+Field<R> Int64Field(const char* key, int64_t R::*m) {
   return {key, [m](const R& r) { return Int64Value(r.*m); },
-          [key, m](TReader& rd, R& r) { rd.Int64(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Int64(key, r.*m); }};
 }
 template <class R>
-TField<R> TimeField(const char* key, int64_t R::*m) {
+Field<R> TimeField(const char* key, int64_t R::*m) {
   return {key, [m](const R& r) { return Int64Value(r.*m); },
-          [key, m](TReader& rd, R& r) { rd.Time(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Time(key, r.*m); }};
 }
 template <class R>
-TField<R> FlagField(const char* key, uint8_t R::*m) {
+Field<R> FlagField(const char* key, uint8_t R::*m) {
   return {key, [m](const R& r) { return QJsonValue(r.*m != 0); },
-          [key, m](TReader& rd, R& r) { rd.Flag(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Flag(key, r.*m); }};
 }
 template <class R>
-TField<R> TextField(const char* key, QString R::*m) {
+Field<R> TextField(const char* key, QString R::*m) {
   return {key, [m](const R& r) { return QJsonValue(r.*m); },
-          [key, m](TReader& rd, R& r) { rd.Text(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Text(key, r.*m); }};
 }
 template <class R>
-TField<R> ColorField(const char* key, TColor R::*m) {
+Field<R> ColorField(const char* key, RgbColor R::*m) {
   return {key, [m](const R& r) { return ColorValue(r.*m); },
-          [key, m](TReader& rd, R& r) { rd.Color(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Color(key, r.*m); }};
 }
 template <class R>
-TField<R> RectField(const char* key, TDrawRect R::*m) {
+Field<R> RectField(const char* key, PixelRect R::*m) {
   return {key, [m](const R& r) { return QJsonValue(RectValue(r.*m)); },
-          [key, m](TReader& rd, R& r) { rd.Rect(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Rect(key, r.*m); }};
 }
 template <class R>
-TField<R> PointsField(const char* key, TArrayOfFixedPoint R::*m) {
+Field<R> PointsField(const char* key, TArrayOfFixedPoint R::*m) {
   return {key, [m](const R& r) { return QJsonValue(PointsValue(r.*m)); },
-          [key, m](TReader& rd, R& r) { rd.Points(key, r.*m); }};
+          [key, m](Reader& rd, R& r) { rd.Points(key, r.*m); }};
 }
 template <class R, class T>
-TField<R> ModeField(const char* key, T R::*m, const QStringList& names) {
+Field<R> ModeField(const char* key, T R::*m, const QStringList& names) {
   return {key,
           [m, &names](const R& r) {
             const int i = static_cast<int>(r.*m);
             return i >= 0 && i < names.size() ? QJsonValue(names[i]) : QJsonValue(static_cast<qint64>(i));
           },
-          [key, m, &names](TReader& rd, R& r) { rd.Mode(key, r.*m, names); }};
+          [key, m, &names](Reader& rd, R& r) { rd.Mode(key, r.*m, names); }};
 }
 
 constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
 
-const std::vector<TField<TMyTEXT_LAYER>>& TextFields() {
+const std::vector<Field<TMyTEXT_LAYER>>& TextFields() {
   using R = TMyTEXT_LAYER;
-  static const std::vector<TField<R>> fields = {
+  static const std::vector<Field<R>> fields = {
       RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
       RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
       RectField("DrawRect", &R::DrawRect),
@@ -410,9 +410,9 @@ const std::vector<TField<TMyTEXT_LAYER>>& TextFields() {
   return fields;
 }
 
-const std::vector<TField<TMyIMAGE_LAYER>>& PictureFields() {
+const std::vector<Field<TMyIMAGE_LAYER>>& PictureFields() {
   using R = TMyIMAGE_LAYER;
-  static const std::vector<TField<R>> fields = {
+  static const std::vector<Field<R>> fields = {
       RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
       RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
       IntField("WidthPct", &R::WidthPct, 0, 200),
@@ -435,9 +435,9 @@ const std::vector<TField<TMyIMAGE_LAYER>>& PictureFields() {
   return fields;
 }
 
-const std::vector<TField<TMySign_LAYER>>& ShapeFields() {
+const std::vector<Field<TMySign_LAYER>>& ShapeFields() {
   using R = TMySign_LAYER;
-  static const std::vector<TField<R>> fields = {
+  static const std::vector<Field<R>> fields = {
       RealField("PosX", &R::PosX, -kMaxPercent, kMaxPercent),
       RealField("PosY", &R::PosY, -kMaxPercent, kMaxPercent),
       IntField("Opacity", &R::Opacity, 0, 255),
@@ -458,25 +458,25 @@ const std::vector<TField<TMySign_LAYER>>& ShapeFields() {
   return fields;
 }
 
-const std::vector<TField<TMyTEXT_LAYER>>& FieldsOf(const TMyTEXT_LAYER&) {
+const std::vector<Field<TMyTEXT_LAYER>>& FieldsOf(const TMyTEXT_LAYER&) {
   return TextFields();
 }
-const std::vector<TField<TMyIMAGE_LAYER>>& FieldsOf(const TMyIMAGE_LAYER&) {
+const std::vector<Field<TMyIMAGE_LAYER>>& FieldsOf(const TMyIMAGE_LAYER&) {
   return PictureFields();
 }
-const std::vector<TField<TMySign_LAYER>>& FieldsOf(const TMySign_LAYER&) {
+const std::vector<Field<TMySign_LAYER>>& FieldsOf(const TMySign_LAYER&) {
   return ShapeFields();
 }
 
 template <class R>
 QJsonObject ToJson(const R& record) {
   QJsonObject o;
-  for (const TField<R>& f : FieldsOf(record)) o[QLatin1String(f.key)] = f.write(record);
+  for (const Field<R>& f : FieldsOf(record)) o[QLatin1String(f.key)] = f.write(record);
   return o;
 }
 
 // What the editors keep true of a text: exactly one alignment, and outlines exclude arcs.
-void Normalize(TReader& r, TMyTEXT_LAYER& s, QStringList* warnings) {
+void Normalize(Reader& r, TMyTEXT_LAYER& s, QStringList* warnings) {
   if (s.AlignLeft + s.AlignCenter + s.AlignRight != 1) {
     const bool centre = s.AlignCenter && !s.AlignLeft;
     const bool right = s.AlignRight && !s.AlignLeft && !s.AlignCenter;
@@ -496,12 +496,12 @@ void Normalize(TReader& r, TMyTEXT_LAYER& s, QStringList* warnings) {
       warnings->append(r.Path() + QStringLiteral(": Stroke and ArcText exclude each other; ArcText is off"));
   }
 }
-void Normalize(TReader&, TMyIMAGE_LAYER&, QStringList*) {}
-void Normalize(TReader&, TMySign_LAYER&, QStringList*) {}
+void Normalize(Reader&, TMyIMAGE_LAYER&, QStringList*) {}
+void Normalize(Reader&, TMySign_LAYER&, QStringList*) {}
 
 template <class R>
-void Read(TReader& r, R& record, QStringList* warnings) {
-  for (const TField<R>& f : FieldsOf(record)) f.read(r, record);
+void Read(Reader& r, R& record, QStringList* warnings) {
+  for (const Field<R>& f : FieldsOf(record)) f.read(r, record);
   if (!r.ok()) return;
   r.Finish();
   Normalize(r, record, warnings);
@@ -532,7 +532,7 @@ bool ReadStateAndKeys(const QJsonObject& lo, const QString& where, const QString
     return false;
   }
   const QJsonObject so = st.toObject();
-  TReader r(so, where, Join(path, "state"), error, warnings);
+  Reader r(so, where, Join(path, "state"), error, warnings);
   Read(r, state, warnings);
   if (!r.ok()) return false;
   const QJsonValue kv = lo.value(QLatin1String("keys"));
@@ -551,7 +551,7 @@ bool ReadStateAndKeys(const QJsonObject& lo, const QString& where, const QString
     // A key starts as a copy of the state so that absent fields take the layer's values.
     auto key = std::make_unique<Record>(state);
     const QJsonObject ko = ka[i].toObject();
-    TReader kr(ko, kw, Join(path, "keys") + QStringLiteral("[%1]").arg(i), error, warnings);
+    Reader kr(ko, kw, Join(path, "keys") + QStringLiteral("[%1]").arg(i), error, warnings);
     Read(kr, *key, warnings);
     if (!kr.ok()) return false;
     keys.push_back(std::move(key));
@@ -573,7 +573,7 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
   const QString path = QStringLiteral("$.layers[%1]").arg(index);
   const QString kind = lo.value(QLatin1String("kind")).toString();
   uint8_t visible = 1;
-  TReader r(lo, where, path, error, unknownKeys);
+  Reader r(lo, where, path, error, unknownKeys);
   for (const char* key : {"kind", "state", "keys"}) r.Known(key);
   r.Flag("Visible", visible);
   if (!r.ok()) return nullptr;
@@ -650,7 +650,7 @@ std::unique_ptr<TLayer> ReadLayer(const QJsonObject& lo, int index, const QStrin
 
 }  // namespace
 
-QJsonDocument ProjectToJson(const TLayerList& list, const QJsonObject& effects, const QJsonObject& output,
+QJsonDocument ProjectToJson(const LayerList& list, const QJsonObject& effects, const QJsonObject& output,
                             const QString& projectDir) {
   QJsonArray layers;
   for (int i = 0; i < list.Count(); ++i) {
@@ -687,7 +687,7 @@ QJsonDocument ProjectToJson(const TLayerList& list, const QJsonObject& effects, 
   return QJsonDocument(root);
 }
 
-QJsonDocument DesignJson(const TLayerList& list, const QJsonObject& effects, const QJsonObject& output) {
+QJsonDocument DesignJson(const LayerList& list, const QJsonObject& effects, const QJsonObject& output) {
   static const char* const kPainted[] = {"DrawRect",  "BlockWidth", "BlockHeight", "LineHeight",
                                          "DrawWidth", "DrawHeight", "KeyTime",     "SelKey"};
   // What EvaluateKeys sets from the keys, and the turn a shape's painting then applies to them.
@@ -708,11 +708,11 @@ QJsonDocument DesignJson(const TLayerList& list, const QJsonObject& effects, con
   return QJsonDocument(root);
 }
 
-QJsonDocument ProjectToJson(const TProject& project, const QString& projectDir) {
+QJsonDocument ProjectToJson(const Project& project, const QString& projectDir) {
   return ProjectToJson(project.Layers, project.effects, project.output, projectDir);
 }
 
-bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProject& out, QString* error,
+bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, Project& out, QString* error,
                      QStringList* warnings) {
   QString err;
   QStringList warn;
@@ -737,7 +737,7 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
         if (!QStringList{"format", "version", "layers", "effects", "output"}.contains(it.key()))
           warn << QStringLiteral("$.%1: unknown key, ignored").arg(it.key());
     }
-    TProject read;
+    Project read;
     if (err.isEmpty()) {
       const QJsonValue lv = root.value(QLatin1String("layers"));
       if (!lv.isUndefined() && !lv.isArray()) err = QStringLiteral("The project's \"layers\" is not a list.");
@@ -769,11 +769,11 @@ bool ProjectFromJson(const QJsonDocument& doc, const QString& projectDir, TProje
   return false;
 }
 
-bool SaveProject(const TProject& project, const QString& path, QString* error) {
+bool SaveProject(const Project& project, const QString& path, QString* error) {
   return SaveProject(project.Layers, project.effects, project.output, path, error);
 }
 
-bool SaveProject(const TLayerList& layers, const QJsonObject& effects, const QJsonObject& output,
+bool SaveProject(const LayerList& layers, const QJsonObject& effects, const QJsonObject& output,
                  const QString& path, QString* error) {
   const QByteArray bytes =
       ProjectToJson(layers, effects, output, QFileInfo(path).absolutePath()).toJson(QJsonDocument::Indented);
@@ -787,7 +787,7 @@ bool SaveProject(const TLayerList& layers, const QJsonObject& effects, const QJs
   return true;
 }
 
-bool LoadProject(const QString& path, TProject& out, QString* error, QStringList* warnings) {
+bool LoadProject(const QString& path, Project& out, QString* error, QStringList* warnings) {
   QFile file(path);
   const QString shown = QDir::toNativeSeparators(path);
   if (!file.open(QIODevice::ReadOnly)) {

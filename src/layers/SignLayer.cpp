@@ -15,11 +15,11 @@ namespace {
 // Deep enough for any curve inside a 16.16 coordinate range to reach flatness.
 constexpr int kMaxSubdivision = 24;
 
-QPointF ToPixels(TFixedPoint p) {
+QPointF ToPixels(FixedPoint p) {
   return {FromFixed(p.X), FromFixed(p.Y)};
 }
 
-TFixedPoint Midpoint(TFixedPoint a, TFixedPoint b) {
+FixedPoint Midpoint(FixedPoint a, FixedPoint b) {
   return {static_cast<int32_t>((static_cast<int64_t>(a.X) + b.X) / 2),
           static_cast<int32_t>((static_cast<int64_t>(a.Y) + b.Y) / 2)};
 }
@@ -48,7 +48,7 @@ void FlattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int depth, std
   FlattenCubic(m, bc, c, p3, depth + 1, out);
 }
 
-TFixedPoint Centre(TFixedPoint a, TFixedPoint b) {
+FixedPoint Centre(FixedPoint a, FixedPoint b) {
   return Midpoint(a, b);
 }
 
@@ -76,16 +76,16 @@ std::vector<QPointF> FlattenCurve(const TArrayOfFixedPoint& pts) {
   const std::size_t n = pts.size();
   if (n < 3) return out;
   out.push_back(ToPixels(pts[0]));
-  TFixedPoint start = pts[0];
+  FixedPoint start = pts[0];
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    const TFixedPoint end = i == n - 2 ? pts[n - 1] : Midpoint(pts[i], pts[i + 1]);
+    const FixedPoint end = i == n - 2 ? pts[n - 1] : Midpoint(pts[i], pts[i + 1]);
     FlattenQuad(ToPixels(start), ToPixels(pts[i]), ToPixels(end), 0, out);
     start = end;
   }
   return out;
 }
 
-std::vector<QPointF> EllipseOutline(TFixedPoint p0, TFixedPoint p1) {
+std::vector<QPointF> EllipseOutline(FixedPoint p0, FixedPoint p1) {
   const double l = std::min(FromFixed(p0.X), FromFixed(p1.X)), r = std::max(FromFixed(p0.X), FromFixed(p1.X));
   const double t = std::min(FromFixed(p0.Y), FromFixed(p1.Y)), b = std::max(FromFixed(p0.Y), FromFixed(p1.Y));
   const double cx = (l + r) / 2, cy = (t + b) / 2;
@@ -112,8 +112,8 @@ std::vector<QPointF> ShapeOutline(int32_t kind, const TMySign_LAYER& s, bool* cl
       break;
     case kShapeRectangle:
       if (s.Points.size() >= 2) {
-        const TFixedPoint p0 = s.Points[0], p1 = s.Points[1], c = Centre(p0, p1);
-        for (const TFixedPoint q : {p0, TFixedPoint{p1.X, p0.Y}, p1, TFixedPoint{p0.X, p1.Y}}) {
+        const FixedPoint p0 = s.Points[0], p1 = s.Points[1], c = Centre(p0, p1);
+        for (const FixedPoint q : {p0, FixedPoint{p1.X, p0.Y}, p1, FixedPoint{p0.X, p1.Y}}) {
           out.push_back(ToPixels(RotatePoint(q, c, rad)));
         }
         isClosed = true;
@@ -146,7 +146,7 @@ bool SegmentHit(QPointF a, QPointF b, double px, double py) {
 }
 
 TSignLayer::TSignLayer(int32_t shapeKind) : TLayer(Kind::Shape), ShapeKind(std::clamp(shapeKind, 0, 3)) {
-  State.Points = {TFixedPoint{0, 0}};
+  State.Points = {FixedPoint{0, 0}};
   State.LineColor = -1;
   DrawMode = 0;
   SelPoint = -1;
@@ -158,7 +158,7 @@ void TSignLayer::AddKey() {
   auto key = std::make_unique<TMySign_LAYER>(State);
   if ((ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && State.Rotation != 0 &&
       !key->Points.empty()) {
-    const TFixedPoint c = key->Points.front();
+    const FixedPoint c = key->Points.front();
     const double rad = DegToRad(-static_cast<double>(State.Rotation));
     for (auto& p : key->Points) p = RotatePoint(p, c, rad);
   }
@@ -210,7 +210,7 @@ void TSignLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   if ((ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && !State.Points.empty()) {
     const int64_t by = Keys.empty() ? State.Rotation - State.AppliedRotation : State.Rotation;
     if (by != 0) {
-      const TFixedPoint c = State.Points.front();
+      const FixedPoint c = State.Points.front();
       const double rad = DegToRad(static_cast<double>(by));
       for (auto& p : State.Points) p = RotatePoint(p, c, rad);
     }

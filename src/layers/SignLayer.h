@@ -44,7 +44,7 @@ class TSignLayer : public TLayer {
 std::vector<QPointF> FlattenCurve(const TArrayOfFixedPoint& points);
 // The ellipse inscribed in the rectangle spanned by p0 and p1, as four cubic quarter arcs,
 // flattened; the first point is repeated at the end.
-std::vector<QPointF> EllipseOutline(TFixedPoint p0, TFixedPoint p1);
+std::vector<QPointF> EllipseOutline(FixedPoint p0, FixedPoint p1);
 // The outline points of a shape as it is painted (turned), and whether the outline closes.
 std::vector<QPointF> ShapeOutline(int32_t shapeKind, const TMySign_LAYER& state, bool* closed);
 // Whether (px, py) is within 5 pixels of segment a-b by the half-open box and line distance.

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Glyph outline cache of one font face, pixel height and style; defined with the text renderer.
-class TFontCache;
+class GlyphCache;
 
 // A text watermark: lines of text drawn at a % position, animated by keys.
 class TTextLayer : public TLayer {
@@ -36,7 +36,7 @@ class TTextLayer : public TLayer {
   TMyTEXT_LAYER State;
   TMyTEXT_LAYER* LastKey = nullptr;                  // newest key, owned by Keys
   std::vector<std::unique_ptr<TMyTEXT_LAYER>> Keys;  // sorted by KeyTime
-  std::shared_ptr<TFontCache> FontCache;             // rebuilt by every Paint
+  std::shared_ptr<GlyphCache> FontCache;             // rebuilt by every Paint
 };
 
 // How often text layers in this process drew a picture of their lines from the glyph outlines and

@@ -63,10 +63,10 @@ QPolygonF ArcPath(double cx, double cy, double rx, double ry, double startDeg, d
 
 // Counter-clockwise turn of every point about (cx, cy), with the shared point rotation.
 void TurnPath(QPolygonF& path, double cx, double cy, double degrees) {
-  const TFixedPoint c = MakeFixedPoint(cx, cy);
+  const FixedPoint c = MakeFixedPoint(cx, cy);
   const double a = DegToRad(degrees);
   for (QPointF& p : path) {
-    const TFixedPoint q = RotatePoint(MakeFixedPoint(p.x(), p.y()), c, a);
+    const FixedPoint q = RotatePoint(MakeFixedPoint(p.x(), p.y()), c, a);
     p = QPointF(FromFixed(q.X), FromFixed(q.Y));
   }
 }
@@ -132,12 +132,12 @@ struct TileCanvases {
   std::size_t Bytes() const { return Canvas.Size() + Mask.Size() + Tile.Size() + TileMask.Size(); }
 };
 
-TTextRenderCache<TileCanvases>& TileCache() {
-  static TTextRenderCache<TileCanvases> cache(96u << 20, 8);
+TextRenderCache<TileCanvases>& TileCache() {
+  static TextRenderCache<TileCanvases> cache(96u << 20, 8);
   return cache;
 }
 
-std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, TTextRenderer& r,
+std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, TextRenderer& r,
                                                       const Layout& L, int side, int64_t cw64, int64_t ch64) {
   const TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
@@ -220,7 +220,7 @@ std::shared_ptr<const TileCanvases> BuildTileCanvases(const TTextLayer& layer, T
   return made;
 }
 
-void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout& L) {
+void PaintTile(TTextLayer& layer, QImage& frame, TextRenderer& r, const Layout& L) {
   const TMyTEXT_LAYER& s = layer.State;
   // The tiled square: twice the frame's longer side, so the pattern covers the frame at any
   // turn (twice the width alone leaves the corners of a portrait frame bare).
@@ -239,8 +239,8 @@ void PaintTile(TTextLayer& layer, QImage& frame, TTextRenderer& r, const Layout&
 
   // The canvases depend on the text and its style only, not on opacity or angle: a tile layer
   // builds them once and blends them in every frame.
-  TRenderKey key;
-  const TFontCache& font = *r.Cache();
+  RenderKey key;
+  const GlyphCache& font = *r.Cache();
   key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
   key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(L.W).Add(L.H).Add(L.C).Add(turned);
   for (const QString& line : layer.Lines) key.Add(line);
@@ -309,14 +309,14 @@ struct TextRaster {
   QRect Clip;
 };
 
-TTextRenderCache<TextRaster>& RasterCache() {
-  static TTextRenderCache<TextRaster> cache(64u << 20, 32);
+TextRenderCache<TextRaster>& RasterCache() {
+  static TextRenderCache<TextRaster> cache(64u << 20, 32);
   return cache;
 }
 
 std::atomic<uint64_t> picturesDrawn{0}, picturesReused{0};
 
-void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
+void Execute(QPainter& p, const TextRenderer& r, const QStringList& lines, const std::vector<DrawOp>& ops) {
   for (const DrawOp& op : ops) {
     const QString& line = lines[op.line];
     switch (op.kind) {
@@ -337,7 +337,7 @@ void Execute(QPainter& p, const TTextRenderer& r, const QStringList& lines, cons
 // sub-pixel phase and kept while the same calls come again (a layer that holds still or only
 // moves), so that later frames only blend it in. The picture is made the same way whether it is
 // kept or not, so a frame's pixels never depend on what was drawn before it.
-void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines, std::vector<DrawOp> ops) {
+void RunDrawOps(QImage& frame, const TextRenderer& r, const QStringList& lines, std::vector<DrawOp> ops) {
   if (ops.empty()) return;
   const QPointF anchor = ops[0].kind == DrawOp::AlongPath
                              ? (ops[0].path.isEmpty() ? QPointF() : ops[0].path[0])
@@ -367,8 +367,8 @@ void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
   }
   const QPoint whole(static_cast<int>(wholeX), static_cast<int>(wholeY));
 
-  TRenderKey key;
-  const TFontCache& font = *r.Cache();
+  RenderKey key;
+  const GlyphCache& font = *r.Cache();
   key.Add(font.Face()).Add(font.PixelHeight()).Add(font.Bold()).Add(font.Italic());
   key.Add(r.CharSpacing()).Add(r.ScaleX()).Add(r.ScaleY()).Add(r.Angle()).Add(phaseX).Add(phaseY);
   for (const DrawOp& op : ops) {
@@ -416,10 +416,10 @@ void RunDrawOps(QImage& frame, const TTextRenderer& r, const QStringList& lines,
   p.drawImage(whole + raster->Offset, raster->Image);
 }
 
-void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L,
+void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TextRenderer& r, const Layout& L,
                  double x0, double y0);
 
-void PaintGeneral(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L) {
+void PaintGeneral(TTextLayer& layer, QImage& frame, PaintMode final, TextRenderer& r, const Layout& L) {
   TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
   const QRgb G = ColorToArgb(s.TextColor, s.Opacity);
@@ -521,7 +521,7 @@ void PaintGeneral(TTextLayer& layer, QImage& frame, PaintMode final, TTextRender
   }
 }
 
-void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TTextRenderer& r, const Layout& L,
+void PaintScroll(TTextLayer& layer, QImage& frame, PaintMode final, TextRenderer& r, const Layout& L,
                  double x0, double y0) {
   TMyTEXT_LAYER& s = layer.State;
   const QStringList& Lines = layer.Lines;
@@ -722,8 +722,8 @@ void TTextLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   // Glyph outlines come from Qt's font system, which exists only inside a GUI application
   // object (headless included); without one there is nothing to draw with.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-  FontCache = TFontCache::Obtain(s.FontName, FS, s.Bold != 0, s.Italic != 0);
-  TTextRenderer r(FontCache);
+  FontCache = GlyphCache::Obtain(s.FontName, FS, s.Bold != 0, s.Italic != 0);
+  TextRenderer r(FontCache);
   r.SetCharSpacing(s.CharSpacing);
   r.SetScale(s.ScaleW / 100.0, s.ScaleH / 100.0);
 

@@ -16,9 +16,9 @@
 // layer whose look does not change from frame to frame then pays for drawing it once.
 // Least recently used entries go first once the byte budget is spent. Thread-safe.
 template <typename T>
-class TTextRenderCache {
+class TextRenderCache {
  public:
-  TTextRenderCache(std::size_t budgetBytes, std::size_t recentKeys)
+  TextRenderCache(std::size_t budgetBytes, std::size_t recentKeys)
       : budget_(budgetBytes), recentMax_(recentKeys) {}
 
   std::shared_ptr<const T> Find(const QByteArray& key) {
@@ -80,15 +80,15 @@ class TTextRenderCache {
 };
 
 // Appends the raw bytes of plain values and the text of strings to a cache key.
-class TRenderKey {
+class RenderKey {
  public:
   template <typename V>
-  TRenderKey& Add(const V& v) {
+  RenderKey& Add(const V& v) {
     static_assert(std::is_trivially_copyable_v<V>);
     bytes_.append(reinterpret_cast<const char*>(&v), sizeof(V));
     return *this;
   }
-  TRenderKey& Add(const QString& s) {
+  RenderKey& Add(const QString& s) {
     Add(static_cast<qsizetype>(s.size()));
     bytes_.append(reinterpret_cast<const char*>(s.constData()), s.size() * qsizetype(sizeof(QChar)));
     return *this;

@@ -37,8 +37,8 @@ QFont MakeFont(const QString& face, int pixelHeight, bool bold, bool italic) {
 
 // Lays out one character with Qt's font matching, so characters the face lacks come from
 // whatever installed face covers them. Runs on the calling thread with its own font engines.
-TGlyph ExtractGlyph(const QFont& font, char32_t ch) {
-  TGlyph glyph;
+GlyphShape ExtractGlyph(const QFont& font, char32_t ch) {
+  GlyphShape glyph;
   const QString text = QString::fromUcs4(&ch, 1);
   if (text.isEmpty()) return glyph;
   QTextLayout layout(text, font);
@@ -81,8 +81,8 @@ std::mutex& StoreMutex() {
 
 // Caches alive somewhere in the program, so layers with the same font share one and a layer
 // painting frame after frame finds its previous cache still here.
-std::map<StoreKey, std::weak_ptr<TFontCache>>& Store() {
-  static std::map<StoreKey, std::weak_ptr<TFontCache>> store;
+std::map<StoreKey, std::weak_ptr<GlyphCache>>& Store() {
+  static std::map<StoreKey, std::weak_ptr<GlyphCache>> store;
   return store;
 }
 
@@ -96,15 +96,15 @@ double ReduceAngle(double degrees) {
   return r;
 }
 
-// ---- TFontCache ----
+// ---- GlyphCache ----
 
-size_t TFontCache::RunKeyHash::operator()(const RunKey& k) const noexcept {
+size_t GlyphCache::RunKeyHash::operator()(const RunKey& k) const noexcept {
   size_t h = qHash(k.Text);
   for (double v : {k.Spacing, k.Sx, k.Sy}) h = h * 1000003u ^ std::hash<double>()(v);
   return h;
 }
 
-std::shared_ptr<TFontCache> TFontCache::Obtain(const QString& face, int pixelHeight, bool bold, bool italic) {
+std::shared_ptr<GlyphCache> GlyphCache::Obtain(const QString& face, int pixelHeight, bool bold, bool italic) {
   const int px = std::clamp(pixelHeight, 1, kMaxPixelHeight);
   const StoreKey key{face, px, bold, italic};
   std::lock_guard lock(StoreMutex());
@@ -114,12 +114,12 @@ std::shared_ptr<TFontCache> TFontCache::Obtain(const QString& face, int pixelHei
     if (auto alive = it->second.lock()) return alive;
   }
   std::erase_if(store, [](const auto& entry) { return entry.second.expired(); });
-  auto cache = std::make_shared<TFontCache>(face, px, bold, italic);
+  auto cache = std::make_shared<GlyphCache>(face, px, bold, italic);
   store[key] = cache;
   return cache;
 }
 
-TFontCache::TFontCache(const QString& face, int pixelHeight, bool bold, bool italic)
+GlyphCache::GlyphCache(const QString& face, int pixelHeight, bool bold, bool italic)
     : face_(!face.isEmpty() && QFontDatabase::hasFamily(face) ? face : QStringLiteral("Arial")),
       pixelHeight_(std::clamp(pixelHeight, 1, kMaxPixelHeight)),
       bold_(bold),
@@ -129,26 +129,26 @@ TFontCache::TFontCache(const QString& face, int pixelHeight, bool bold, bool ita
   descent_ = metrics.descent();
 }
 
-const TGlyph& TFontCache::GlyphLocked(char32_t ch) const {
+const GlyphShape& GlyphCache::GlyphLocked(char32_t ch) const {
   auto it = glyphs_.find(ch);
   if (it != glyphs_.end()) return it->second;
   const QFont font = MakeFont(face_, pixelHeight_, bold_, italic_);
   return glyphs_.emplace(ch, ExtractGlyph(font, ch)).first->second;
 }
 
-TGlyph TFontCache::Glyph(char32_t ch) const {
+GlyphShape GlyphCache::Glyph(char32_t ch) const {
   std::lock_guard lock(mutex_);
   return GlyphLocked(ch);
 }
 
-std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spacing, double sx,
-                                                double sy) const {
+std::shared_ptr<const TextRun> GlyphCache::Run(const QString& text, double spacing, double sx,
+                                               double sy) const {
   RunKey key{text, spacing, sx, sy};
   std::lock_guard lock(mutex_);
   auto it = runs_.find(key);
   if (it != runs_.end()) return it->second;
 
-  auto run = std::make_shared<TTextRun>();
+  auto run = std::make_shared<TextRun>();
   run->Path.setFillRule(Qt::WindingFill);
   const QList<uint> codes = text.toUcs4();
   run->Chars.reserve(codes.size());
@@ -156,7 +156,7 @@ std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spac
   double pen = 0;
   double lastEnd = 0;
   for (uint code : codes) {
-    const TGlyph& glyph = GlyphLocked(code);
+    const GlyphShape& glyph = GlyphLocked(code);
     if (!glyph.Outline.isEmpty()) {
       const QTransform t(sx, 0, 0, sy, pen, 0);
       run->Path.addPath(t.map(glyph.Outline));
@@ -181,7 +181,7 @@ std::shared_ptr<const TTextRun> TFontCache::Run(const QString& text, double spac
   return run;
 }
 
-QPainterPath TFontCache::Stroke(const std::shared_ptr<const TTextRun>& run, double width) const {
+QPainterPath GlyphCache::Stroke(const std::shared_ptr<const TextRun>& run, double width) const {
   if (!run || run->Path.isEmpty()) return {};
   std::lock_guard lock(mutex_);
   auto it = run->Strokes.find(width);
@@ -195,28 +195,28 @@ QPainterPath TFontCache::Stroke(const std::shared_ptr<const TTextRun>& run, doub
   return it->second;
 }
 
-// ---- TTextRenderer ----
+// ---- TextRenderer ----
 
-TTextRenderer::TTextRenderer(std::shared_ptr<TFontCache> cache) : cache_(std::move(cache)) {}
+TextRenderer::TextRenderer(std::shared_ptr<GlyphCache> cache) : cache_(std::move(cache)) {}
 
-void TTextRenderer::SetCharSpacing(double spacing) {
+void TextRenderer::SetCharSpacing(double spacing) {
   spacing_ = std::isfinite(spacing) ? std::clamp(spacing, -5.0, 20.0) : 0.0;
 }
 
-void TTextRenderer::SetScale(double sx, double sy) {
+void TextRenderer::SetScale(double sx, double sy) {
   sx_ = std::isfinite(sx) ? std::clamp(sx, 0.001, 200.0) : 1.0;
   sy_ = std::isfinite(sy) ? std::clamp(sy, 0.001, 200.0) : 1.0;
 }
 
-void TTextRenderer::SetAngle(double degrees) {
+void TextRenderer::SetAngle(double degrees) {
   angle_ = ReduceAngle(degrees);
 }
 
-std::shared_ptr<const TTextRun> TTextRenderer::Run(const QString& text) const {
+std::shared_ptr<const TextRun> TextRenderer::Run(const QString& text) const {
   return cache_->Run(text, spacing_, sx_, sy_);
 }
 
-QRectF TTextRenderer::Measure(const QString& text) const {
+QRectF TextRenderer::Measure(const QString& text) const {
   if (text.isEmpty()) return {};
   const auto run = Run(text);
   if (angle_ == 0) return run->Bounds;
@@ -245,7 +245,7 @@ QTransform Placement(double x, double y, double angle) {
 
 }  // namespace
 
-void TTextRenderer::Draw(QPainter& p, double x, double y, const QString& text, QRgb argb) const {
+void TextRenderer::Draw(QPainter& p, double x, double y, const QString& text, QRgb argb) const {
   if (qAlpha(argb) == 0 || text.isEmpty()) return;
   const auto run = Run(text);
   if (run->Path.isEmpty()) return;
@@ -256,8 +256,8 @@ void TTextRenderer::Draw(QPainter& p, double x, double y, const QString& text, Q
   p.setTransform(base);
 }
 
-void TTextRenderer::DrawOutline(QPainter& p, double x, double y, const QString& text, QRgb fill, QRgb line,
-                                double width) const {
+void TextRenderer::DrawOutline(QPainter& p, double x, double y, const QString& text, QRgb fill, QRgb line,
+                               double width) const {
   if (text.isEmpty()) return;
   const auto run = Run(text);
   if (run->Path.isEmpty()) return;
@@ -271,7 +271,7 @@ void TTextRenderer::DrawOutline(QPainter& p, double x, double y, const QString& 
   p.setTransform(base);
 }
 
-void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QString& text, QRgb argb) const {
+void TextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QString& text, QRgb argb) const {
   if (qAlpha(argb) == 0 || text.isEmpty() || path.size() < 2) return;
   std::vector<double> lengths(static_cast<std::size_t>(path.size()), 0.0);
   for (qsizetype i = 1; i < path.size(); ++i) {
@@ -314,7 +314,7 @@ void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QStr
   double s = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double advance = run->Advances[i] - spacing_;
-    const TGlyph glyph = cache_->Glyph(run->Chars[i]);
+    const GlyphShape glyph = cache_->Glyph(run->Chars[i]);
     if (!glyph.Outline.isEmpty()) {
       QPointF point;
       double angleRad = 0;
@@ -331,7 +331,7 @@ void TTextRenderer::DrawAlongPath(QPainter& p, const QPolygonF& path, const QStr
   p.setTransform(base);
 }
 
-QRectF TTextRenderer::DrawBounds(double x, double y, const QString& text, double strokeWidth) const {
+QRectF TextRenderer::DrawBounds(double x, double y, const QString& text, double strokeWidth) const {
   if (text.isEmpty()) return {};
   const auto run = Run(text);
   if (run->Path.isEmpty()) return {};
@@ -340,7 +340,7 @@ QRectF TTextRenderer::DrawBounds(double x, double y, const QString& text, double
   return box.adjusted(-grow, -grow, grow, grow);
 }
 
-QRectF TTextRenderer::PathBounds(const QPolygonF& path, const QString& text) const {
+QRectF TextRenderer::PathBounds(const QPolygonF& path, const QString& text) const {
   if (text.isEmpty() || path.size() < 2) return {};
   const auto run = Run(text);
   double widest = 0;

@@ -17,7 +17,7 @@ class QPainter;
 
 // Outline of one character at a cache's pixel height. Coordinates are pixels with the
 // origin at the left end of the baseline and y growing downwards.
-struct TGlyph {
+struct GlyphShape {
   QPainterPath Outline;
   QRectF Bounds;       // box of Outline; empty for blanks
   double Advance = 0;  // pen movement after the character
@@ -25,9 +25,9 @@ struct TGlyph {
 
 // A string laid out at one character spacing and scale, angle 0. Shared, never changed
 // after it is made.
-struct TTextRun {
+struct TextRun {
   QPainterPath Path;             // every glyph of the string, origin at the baseline start
-  QRectF Bounds;                 // the measured box (see TTextRenderer::Measure)
+  QRectF Bounds;                 // the measured box (see TextRenderer::Measure)
   std::vector<char32_t> Chars;   // the characters in order
   std::vector<double> Advances;  // per character: scaled advance plus spacing
   double TotalAdvance = 0;
@@ -40,12 +40,12 @@ struct TTextRun {
 // and kept together with laid-out strings for as long as any user holds the cache.
 // Thread-safe: every member may be called from any thread. Needs a QGuiApplication (Qt's
 // font system), as does everything in this file.
-class TFontCache {
+class GlyphCache {
  public:
   // The cache for (face, pixelHeight, bold, italic). A face that is not installed is
   // replaced by "Arial"; pixel heights are clamped to 1..4000. Callers asking for the same
   // key while a cache is alive share it.
-  static std::shared_ptr<TFontCache> Obtain(const QString& face, int pixelHeight, bool bold, bool italic);
+  static std::shared_ptr<GlyphCache> Obtain(const QString& face, int pixelHeight, bool bold, bool italic);
 
   const QString& Face() const { return face_; }  // the face actually used
   int PixelHeight() const { return pixelHeight_; }
@@ -56,16 +56,16 @@ class TFontCache {
   double Descent() const { return descent_; }
 
   // Outline of one character (a copy that shares the cached path).
-  TGlyph Glyph(char32_t ch) const;
+  GlyphShape Glyph(char32_t ch) const;
   // The string laid out with spacing added after every character and the outlines scaled by
   // (sx, sy) about the origin.
-  std::shared_ptr<const TTextRun> Run(const QString& text, double spacing, double sx, double sy) const;
+  std::shared_ptr<const TextRun> Run(const QString& text, double spacing, double sx, double sy) const;
   // The filled area of a line of the given width drawn along every contour of run.
-  QPainterPath Stroke(const std::shared_ptr<const TTextRun>& run, double width) const;
+  QPainterPath Stroke(const std::shared_ptr<const TextRun>& run, double width) const;
 
-  TFontCache(const QString& face, int pixelHeight, bool bold, bool italic);
-  TFontCache(const TFontCache&) = delete;
-  TFontCache& operator=(const TFontCache&) = delete;
+  GlyphCache(const QString& face, int pixelHeight, bool bold, bool italic);
+  GlyphCache(const GlyphCache&) = delete;
+  GlyphCache& operator=(const GlyphCache&) = delete;
 
  private:
   struct RunKey {
@@ -77,7 +77,7 @@ class TFontCache {
     size_t operator()(const RunKey& k) const noexcept;
   };
 
-  const TGlyph& GlyphLocked(char32_t ch) const;  // mutex_ held
+  const GlyphShape& GlyphLocked(char32_t ch) const;  // mutex_ held
 
   QString face_;
   int pixelHeight_;
@@ -86,16 +86,16 @@ class TFontCache {
 
   mutable std::mutex mutex_;
   // guarded by mutex_
-  mutable std::unordered_map<char32_t, TGlyph> glyphs_;
-  mutable std::unordered_map<RunKey, std::shared_ptr<const TTextRun>, RunKeyHash> runs_;
+  mutable std::unordered_map<char32_t, GlyphShape> glyphs_;
+  mutable std::unordered_map<RunKey, std::shared_ptr<const TextRun>, RunKeyHash> runs_;
 };
 
-// The text renderer: settings plus measure and draw operations over a TFontCache. Drawing
+// The text renderer: settings plus measure and draw operations over a GlyphCache. Drawing
 // goes through a QPainter the caller owns (anti-aliased, source-over with the colour's alpha),
 // placed on top of the painter's current transform.
-class TTextRenderer {
+class TextRenderer {
  public:
-  explicit TTextRenderer(std::shared_ptr<TFontCache> cache);
+  explicit TextRenderer(std::shared_ptr<GlyphCache> cache);
 
   // Extra pixels after each character, clamped to -5..20.
   void SetCharSpacing(double spacing);
@@ -107,7 +107,7 @@ class TTextRenderer {
   double ScaleX() const { return sx_; }
   double ScaleY() const { return sy_; }
   double Angle() const { return angle_; }
-  const std::shared_ptr<TFontCache>& Cache() const { return cache_; }
+  const std::shared_ptr<GlyphCache>& Cache() const { return cache_; }
 
   // Box of the string's glyph outlines relative to its origin, turned by the angle. A string
   // of blanks only measures its advance wide and the font's ascent high, so an empty line
@@ -133,10 +133,10 @@ class TTextRenderer {
   QRectF PathBounds(const QPolygonF& path, const QString& text) const;
 
   // The run of text at the current spacing and scale.
-  std::shared_ptr<const TTextRun> Run(const QString& text) const;
+  std::shared_ptr<const TextRun> Run(const QString& text) const;
 
  private:
-  std::shared_ptr<TFontCache> cache_;
+  std::shared_ptr<GlyphCache> cache_;
   double spacing_ = 0;
   double sx_ = 1, sy_ = 1;
   double angle_ = 0;

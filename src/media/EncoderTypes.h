@@ -16,7 +16,7 @@ struct TInputOptions {
 };
 
 // How a task creates its output file when it starts (never earlier).
-enum class TOutputCreation {
+enum class OutputCreation {
   // A new file only, never following a link: anything already at the name (a file, a folder, a
   // link, even one that points nowhere) counts as taken, and the task writes the first free name
   // of NameRule instead (or fails without one).
@@ -31,13 +31,13 @@ struct TOutputOptions {
   QString Options;              // e.g. " -b:v 1000k -c:v libx264 -vf \"scale=320:240\""
   bool VideoInputHook = false;  // call OnVideoInputHook for every decoded video frame
   int HookBitsPixel = 32;       // only 32 is supported
-  TOutputCreation Creation = TOutputCreation::Exclusive;
+  OutputCreation Creation = OutputCreation::Exclusive;
   // The n-th name of the program's unique-name rule (n = 0, 1, ...), empty when none is left;
   // called on the worker thread when FileName was taken after the task was queued.
   std::function<QString(int64_t n)> NameRule;
 };
 
-struct TProgressInfo {
+struct ProgressInfo {
   int TaskIndex;
   int64_t Position;  // microseconds of output written so far
   int64_t Total;     // microseconds; the input's duration (0 when unknown)
@@ -54,7 +54,7 @@ struct TTerminateInfo {
   int64_t EndedEarlyAt = -1;
 };
 
-struct TVideoHookInfo {
+struct VideoHookInfo {
   int TaskIndex;
   QImage* Bitmap;  // Format_RGB32 at the input frame size, before the output's filters
   int64_t PTS;     // microseconds from the start of the input

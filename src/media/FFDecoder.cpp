@@ -376,7 +376,7 @@ int64_t TFFDecoder::GetFileStreamInfo() const {
   return 0;
 }
 
-bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info) const {
+bool TFFDecoder::GetVideoStreamInfo(VideoStreamInfo& info) const {
   info = {};
   if (!d_->fmt || d_->videoIndex < 0) return false;
   const AVStream* st = d_->fmt->streams[d_->videoIndex];
@@ -391,7 +391,7 @@ bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info) const {
   return true;
 }
 
-bool TFFDecoder::GetAudioStreamInfo(TAudioStreamInfo& info) const {
+bool TFFDecoder::GetAudioStreamInfo(AudioStreamInfo& info) const {
   info = {};
   if (!d_->fmt || d_->audioIndex < 0) return false;
   const AVStream* st = d_->fmt->streams[d_->audioIndex];

@@ -13,12 +13,12 @@
 
 class TFFDecoder {
  public:
-  struct TVideoStreamInfo {
+  struct VideoStreamInfo {
     int Width = -1, Height = -1;
     int64_t BitRate = -1;  // bit/s, -1 when unknown
     int FrameRateNum = -1, FrameRateDen = -1;
   };
-  struct TAudioStreamInfo {
+  struct AudioStreamInfo {
     int64_t BitRate = -1;  // bit/s
     int Channels = -1;
     int SampleRate = -1;  // Hz
@@ -64,8 +64,8 @@ class TFFDecoder {
   int64_t GetFileStreamInfo() const;
   // Facts of the default video / audio stream; each value -1 when unknown or no such stream.
   // False when the stream does not exist.
-  bool GetVideoStreamInfo(TVideoStreamInfo& info) const;
-  bool GetAudioStreamInfo(TAudioStreamInfo& info) const;
+  bool GetVideoStreamInfo(VideoStreamInfo& info) const;
+  bool GetAudioStreamInfo(AudioStreamInfo& info) const;
 
   // Releases the file. Safe to call at any time.
   void CloseFile();

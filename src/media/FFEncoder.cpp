@@ -205,15 +205,15 @@ void TFFEncoder::applyPriority() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::max(nice, baseNice));
 }
 
-void TFFEncoder::deliverProgress(const TProgressInfo& info) {
-  QMetaObject::invokeMethod(this, THandover([this, info] {
+void TFFEncoder::deliverProgress(const ProgressInfo& info) {
+  QMetaObject::invokeMethod(this, Handover([this, info] {
                               if (OnProgress) OnProgress(info);
                             }),
                             Qt::QueuedConnection);
 }
 
 void TFFEncoder::deliverTerminate(const TTerminateInfo& info) {
-  QMetaObject::invokeMethod(this, THandover([this, info] {
+  QMetaObject::invokeMethod(this, Handover([this, info] {
                               if (OnTerminate) OnTerminate(info);
                             }),
                             Qt::QueuedConnection);
@@ -241,7 +241,7 @@ void TFFEncoder::runAll() {
       plan.outputFile = t.output.FileName;
       plan.outputWords = t.outputWords;
       plan.videoHook = t.output.VideoInputHook;
-      plan.replaceOutput = t.output.Creation == TOutputCreation::Replace;
+      plan.replaceOutput = t.output.Creation == OutputCreation::Replace;
       plan.outputNameRule = t.output.NameRule;
       hasOutput = t.hasOutput;
     }
@@ -260,7 +260,7 @@ void TFFEncoder::runAll() {
     cb.progress = [this, index](int64_t pos, int64_t total) { deliverProgress({index, pos, total}); };
     if (plan.videoHook && OnVideoInputHook) {
       cb.videoHook = [this, index](QImage& bitmap, int64_t pts) {
-        TVideoHookInfo info{index, &bitmap, pts};
+        VideoHookInfo info{index, &bitmap, pts};
         OnVideoInputHook(info);
       };
     }

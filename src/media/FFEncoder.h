@@ -60,17 +60,17 @@ class TFFEncoder : public QObject {
   int ThreadPriority() const;
 
   // Delivered on this object's thread through its event loop (queued).
-  std::function<void(const TProgressInfo&)> OnProgress;
+  std::function<void(const ProgressInfo&)> OnProgress;
   // Same; once per task, then once with TaskIndex -1 and Finished true.
   std::function<void(const TTerminateInfo&)> OnTerminate;
   // Worker thread, every decoded video frame of an output with VideoInputHook set. What the
   // handler draws into Bitmap is encoded. Must not be changed while working.
-  std::function<void(TVideoHookInfo&)> OnVideoInputHook;
+  std::function<void(VideoHookInfo&)> OnVideoInputHook;
 
  private:
   struct Task;
   void runAll();  // worker thread
-  void deliverProgress(const TProgressInfo& info);
+  void deliverProgress(const ProgressInfo& info);
   void deliverTerminate(const TTerminateInfo& info);
   void applyPriority();
 

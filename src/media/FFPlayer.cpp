@@ -19,7 +19,7 @@ TFFPlayer::~TFFPlayer() {
 }
 
 void TFFPlayer::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(this, THandover(std::move(fn)), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, Handover(std::move(fn)), Qt::QueuedConnection);
 }
 
 void TFFPlayer::PostState(TPlayState s) {
@@ -28,7 +28,7 @@ void TFFPlayer::PostState(TPlayState s) {
   });
 }
 
-bool TFFPlayer::Open(const QString& fileName, TVideoSink* sink) {
+bool TFFPlayer::Open(const QString& fileName, VideoSink* sink) {
   Stop(true);
   lastError_.clear();
   lastStats_ = {};
@@ -142,7 +142,7 @@ void TFFPlayer::Finish(std::unique_ptr<Session> s) {
     s->device = 0;
   }
   lastStats_ = {s->shown.load(), s->dropped.load()};
-  TVideoSink* sink = s->sink;
+  VideoSink* sink = s->sink;
   s.reset();
   // While the owner is being torn down the sink may already be gone.
   if (sink && !destroying_ && !(session_ && session_->sink == sink)) sink->Clear();
@@ -244,11 +244,11 @@ int64_t TFFPlayer::SoundTimeUs() const {
   std::lock_guard lock(s.soundMutex);
   if (s.soundFromUs < 0) return -1;
   const int64_t sinceUs =
-      std::chrono::duration_cast<std::chrono::microseconds>(TPlayerClock::Clock::now() - s.soundAt).count();
+      std::chrono::duration_cast<std::chrono::microseconds>(PlayerClock::Clock::now() - s.soundAt).count();
   return std::min(s.soundFromUs + sinceUs, s.soundToUs);
 }
 
-TFFPlayer::TStats TFFPlayer::Stats() const {
+TFFPlayer::FrameCounts TFFPlayer::Stats() const {
   if (!session_) return lastStats_;
   return {session_->shown.load(), session_->dropped.load()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// TFFPlayer: plays one file at a time: video into a TVideoSink, sound through SDL audio.
+// TFFPlayer: plays one file at a time: video into a VideoSink, sound through SDL audio.
 //
 // Threads: the object lives on one thread (the main thread in the program) and every public
 // function is called there. Each open file runs a demux thread, a video decoding thread (which
@@ -49,7 +49,7 @@ class TFFPlayer : public QObject {
 
   // Opens a file and starts playing it into `sink` (which must outlive the playback; may be null).
   // Stops a file already open first. False when the file cannot be played; see LastError().
-  bool Open(const QString& fileName, TVideoSink* sink);
+  bool Open(const QString& fileName, VideoSink* sink);
   // Stops playback and releases the file and the audio device. With wait, returns after every
   // player thread has ended (a running hook is let finish); without, returns at once and the
   // release completes in the background. psStop follows either way.
@@ -80,10 +80,10 @@ class TFFPlayer : public QObject {
 
   // Frames given to the sink and frames dropped for being late since the file was opened (after
   // Stop: those of the file that was open).
-  struct TStats {
+  struct FrameCounts {
     int64_t Shown = 0, Dropped = 0;
   };
-  TStats Stats() const;
+  FrameCounts Stats() const;
 
   // Events. Assign while no file is open; OnVideoHook is taken at Open.
   std::function<void(int64_t durationUs)> OnFileOpen;
@@ -103,7 +103,7 @@ class TFFPlayer : public QObject {
   std::unique_ptr<Session> session_;                // the open file
   std::vector<std::unique_ptr<Session>> stopping_;  // stopped without waiting, not yet released
   QString lastError_;
-  TStats lastStats_;  // of the last file played, kept after it closed
+  FrameCounts lastStats_;  // of the last file played, kept after it closed
   int nextSessionId_ = 1;
   bool sdlAudio_ = false;
   bool destroying_ = false;

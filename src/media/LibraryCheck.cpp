@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-std::vector<TLibraryVersion> MediaLibraryVersions() {
+std::vector<LibraryVersion> MediaLibraryVersions() {
   // The player needs the demuxer, decoders, scaler and resampler; the encoder adds the filters,
   // the encoders and the devices.
   return {
@@ -28,8 +28,8 @@ std::vector<TLibraryVersion> MediaLibraryVersions() {
   };
 }
 
-QString FirstMismatch(const std::vector<TLibraryVersion>& versions) {
-  for (const TLibraryVersion& v : versions)
+QString FirstMismatch(const std::vector<LibraryVersion>& versions) {
+  for (const LibraryVersion& v : versions)
     if (v.BuiltMajor != v.RuntimeMajor)
       return QStringLiteral("%1: built against major version %2, found %3")
           .arg(QLatin1String(v.Name))

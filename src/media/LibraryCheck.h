@@ -9,17 +9,17 @@
 
 #include <vector>
 
-struct TLibraryVersion {
+struct LibraryVersion {
   const char* Name;
   unsigned BuiltMajor;
   unsigned RuntimeMajor;
 };
 
 // The FFmpeg libraries in the order of the check, with the versions built against and found.
-std::vector<TLibraryVersion> MediaLibraryVersions();
+std::vector<LibraryVersion> MediaLibraryVersions();
 
 // The first library whose major versions differ, or empty when all agree. Pure.
-QString FirstMismatch(const std::vector<TLibraryVersion>& versions);
+QString FirstMismatch(const std::vector<LibraryVersion>& versions);
 
 // Runs the whole check. True when everything answered; otherwise *failure names what did not
 // (for the log; the window shows its own message).

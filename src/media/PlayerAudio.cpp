@@ -107,6 +107,6 @@ void TFFPlayer::Session::AudioCallback(void* userdata, Uint8* stream, int len) {
     std::lock_guard lock(s->soundMutex);
     s->soundFromUs = ptsUs;
     s->soundToUs = ptsUs + int64_t(got) * 1000000 / s->bytesPerSec;
-    s->soundAt = TPlayerClock::Clock::now();
+    s->soundAt = PlayerClock::Clock::now();
   }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-class TPlayerClock {
+class PlayerClock {
  public:
   using Clock = std::chrono::steady_clock;
 

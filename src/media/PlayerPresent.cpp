@@ -6,7 +6,7 @@
 #include <optional>
 
 void TFFPlayer::Session::Show(Frm& f, bool forcePosition, int64_t& lastPosted) {
-  TPresentedFrame pf;
+  PresentedFrame pf;
   pf.Image = f.image;
   pf.TimeUs = f.timeUs;
   pf.ScreenWidth = owner->ScreenWidth();

@@ -13,9 +13,9 @@
 #include <utility>
 
 template <class T>
-class TPlayerQueue {
+class PlayerQueue {
  public:
-  explicit TPlayerQueue(size_t capacity) : capacity_(capacity) {}
+  explicit PlayerQueue(size_t capacity) : capacity_(capacity) {}
 
   // Waits while the queue is full (an item always fits into an empty queue). False once aborted.
   bool Push(T item, size_t cost = 1) {

@@ -57,7 +57,7 @@ struct TFFPlayer::Session {
   TFFPlayer* owner = nullptr;
   int id = 0;
   QString fileName;
-  TVideoSink* sink = nullptr;
+  VideoSink* sink = nullptr;
   std::function<void(QImage&, int64_t)> hook;
 
   av::InputContext fmt;
@@ -66,10 +66,10 @@ struct TFFPlayer::Session {
   int64_t durationUs = 0, startUs = 0, frameDurUs = 40000;
   double fileAspect = 0.0;
 
-  TPlayerQueue<Pkt> videoPackets{kVideoPacketBytes};
-  TPlayerQueue<Pkt> audioPackets{kAudioPacketBytes};
-  TPlayerQueue<Frm> frames{kFramesAhead};
-  TPlayerClock clock;
+  PlayerQueue<Pkt> videoPackets{kVideoPacketBytes};
+  PlayerQueue<Pkt> audioPackets{kAudioPacketBytes};
+  PlayerQueue<Frm> frames{kFramesAhead};
+  PlayerClock clock;
 
   SDL_AudioDeviceID device = 0;
   int audioRate = 0, audioChannels = 0, bytesPerSec = 0;
@@ -78,7 +78,7 @@ struct TFFPlayer::Session {
   // The sound last handed to the device: its media times and when it was handed over.
   std::mutex soundMutex;
   int64_t soundFromUs = -1, soundToUs = -1;  // guarded by soundMutex
-  TPlayerClock::Clock::time_point soundAt;   // guarded by soundMutex
+  PlayerClock::Clock::time_point soundAt;    // guarded by soundMutex
 
   // Seeking: Seek bumps `serial`; everything queued under an older serial is stale.
   std::atomic<int> serial{0};

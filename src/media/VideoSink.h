@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct TPresentedFrame {
+struct PresentedFrame {
   QImage Image;        // Format_RGB32, the decoded frame with what the video hook drew; shared, never
                        // written by the player again once presented
   int64_t TimeUs = 0;  // presentation time from the file start
@@ -16,13 +16,13 @@ struct TPresentedFrame {
   double AspectRatio = 0.0;
 };
 
-class TVideoSink {
+class VideoSink {
  public:
-  virtual ~TVideoSink() = default;
+  virtual ~VideoSink() = default;
   // Called on the player's presentation thread when a frame is due. Must return quickly and must
   // never wait for the main thread (the main thread may be waiting in TFFPlayer::Stop); a widget
   // keeps the frame and schedules its repaint with a queued call.
-  virtual void PresentFrame(const TPresentedFrame& frame) = 0;
+  virtual void PresentFrame(const PresentedFrame& frame) = 0;
   // Called on the main thread after playback of a file has stopped: forget the picture.
   virtual void Clear() {}
 };

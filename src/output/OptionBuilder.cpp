@@ -53,12 +53,11 @@ double kbpsValue(const QString& text, double fallback) {
 }
 
 struct Build {
-  Build(const TOutputChoices& c, const TOutputSource& s, const TOptionEnvironment& e)
-      : ch(c), src(s), env(e) {}
+  Build(const OutputChoices& c, const OutputSource& s, const OptionEnvironment& e) : ch(c), src(s), env(e) {}
 
-  const TOutputChoices& ch;
-  const TOutputSource& src;
-  const TOptionEnvironment& env;
+  const OutputChoices& ch;
+  const OutputSource& src;
+  const OptionEnvironment& env;
 
   QString S, C, AC, AR, R, ASP, SZ, A, V, DV, DA, T, X;
   qint64 W = 0, H = 0;
@@ -72,7 +71,7 @@ struct Build {
 
   void add(const QString& option) { S += QLatin1Char(' ') + option; }
 
-  QString D(const QString& name, TStreamKind kind) const {
+  QString D(const QString& name, StreamKind kind) const {
     return env.DefaultEncoder ? env.DefaultEncoder(name, kind) : QString();
   }
 
@@ -114,7 +113,7 @@ struct Build {
     if (ch.AudioChannels != 0 || ch.AudioBitrate != 0 || ch.SampleRate != 0) return;
     const QString I = codecName(src.AudioCodec);
     if (I == QLatin1String("ac3") && A.isEmpty() && T == QLatin1String(".mp4")) DA = QStringLiteral("ac3");
-    if (sameEncoder(I, DA) || sameEncoder(D(QStringLiteral("aaa.") + I, TStreamKind::Audio), DA))
+    if (sameEncoder(I, DA) || sameEncoder(D(QStringLiteral("aaa.") + I, StreamKind::Audio), DA))
       A = QStringLiteral("copy");
     if (inputExt == T && audioEncoderItem == kAuto) A = QStringLiteral("copy");
   }
@@ -162,7 +161,7 @@ struct Build {
     if (layerFlag || ch.VideoBitrate != 0 || ch.FrameRate != 0) return;
     if (resolutionChosen && (W != src.Width || H != src.Height)) return;
     const QString J = codecName(src.VideoCodec);
-    if (sameEncoder(J, DV) || sameEncoder(D(QStringLiteral("aaa.") + J, TStreamKind::Video), DV))
+    if (sameEncoder(J, DV) || sameEncoder(D(QStringLiteral("aaa.") + J, StreamKind::Video), DV))
       V = QStringLiteral("copy");
     if (inputExt == T && videoEncoderItem == kAuto) V = QStringLiteral("copy");
   }
@@ -288,11 +287,11 @@ struct Build {
 
 }  // namespace
 
-QString FFmpegDefaultEncoder(const QString& name, TStreamKind kind) {
+QString FFmpegDefaultEncoder(const QString& name, StreamKind kind) {
   const QByteArray file = name.toUtf8();
   const AVOutputFormat* format = av_guess_format(nullptr, file.constData(), nullptr);
   if (!format) return {};
-  const AVMediaType type = kind == TStreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+  const AVMediaType type = kind == StreamKind::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
   const AVCodecID id = av_guess_codec(format, nullptr, file.constData(), nullptr, type);
   if (id == AV_CODEC_ID_NONE) return {};
   const AVCodec* encoder = avcodec_find_encoder(id);
@@ -305,8 +304,8 @@ QString OutputNameCandidate(const QString& base, const QString& suffix, int64_t 
                 : base + QStringLiteral("_(new_%1)").arg(n) + suffix;
 }
 
-TOptionEnvironment TOptionEnvironment::System() {
-  TOptionEnvironment env;
+OptionEnvironment OptionEnvironment::System() {
+  OptionEnvironment env;
   env.EncoderExists = [](const QString& name) {
     return avcodec_find_encoder_by_name(name.toLatin1().constData()) != nullptr;
   };
@@ -316,9 +315,9 @@ TOptionEnvironment TOptionEnvironment::System() {
   return env;
 }
 
-TBuiltOptions BuildOutputOptions(const TOutputChoices& choices, const TOutputSource& source, bool layerFlag,
-                                 const QSet<QString>& takenNames, const TOptionEnvironment& env) {
-  TBuiltOptions result;
+BuiltOptions BuildOutputOptions(const OutputChoices& choices, const OutputSource& source, bool layerFlag,
+                                const QSet<QString>& takenNames, const OptionEnvironment& env) {
+  BuiltOptions result;
   if (!ValidateChoices(choices, &result.Error)) return result;
   if (source.FullPath.isEmpty()) {
     result.Error = QStringLiteral("The input has no file name");
@@ -337,8 +336,8 @@ TBuiltOptions BuildOutputOptions(const TOutputChoices& choices, const TOutputSou
   b.resolutionChosen = sizeItem != kKeepOriginal;
 
   b.T = b.X = FormatToken(choices.Format);  // 1
-  b.DV = b.D(b.T, TStreamKind::Video);
-  b.DA = b.D(b.T, TStreamKind::Audio);
+  b.DV = b.D(b.T, StreamKind::Video);
+  b.DA = b.D(b.T, StreamKind::Audio);
   b.channels();                                                               // 2
   b.audioEncoderAndCopy();                                                    // 3, 4
   if (choices.SampleRate != 0) b.AR = SampleRateItems()[choices.SampleRate];  // 5

@@ -138,11 +138,11 @@ const QStringList& AudioEncoderItemsOf(int format) {
   return validFormat(format) ? formatRows()[format].audio : atCreation;
 }
 
-const QStringList& VideoEncoderItems(const TOutputChoices& choices) {
+const QStringList& VideoEncoderItems(const OutputChoices& choices) {
   return VideoEncoderItemsOf(choices.EncoderListFormat);
 }
 
-const QStringList& AudioEncoderItems(const TOutputChoices& choices) {
+const QStringList& AudioEncoderItems(const OutputChoices& choices) {
   return AudioEncoderItemsOf(choices.EncoderListFormat);
 }
 
@@ -152,13 +152,13 @@ QString FormatToken(int format) {
   return QLatin1Char('.') + item.left(item.indexOf(QLatin1Char(' '))).toLower();
 }
 
-TOutputChoices DefaultOutputChoices() {
-  TOutputChoices choices;
+OutputChoices DefaultOutputChoices() {
+  OutputChoices choices;
   choices.Folder = SettingsStore().OutputDIR();
   return choices;
 }
 
-void ApplyFormat(TOutputChoices& choices, int format) {
+void ApplyFormat(OutputChoices& choices, int format) {
   if (!validFormat(format)) return;
   choices.Format = format;
   choices.FrameSize = format == of3GP ? 1 : 0;  // 3GP starts at "176x144 - qcif"
@@ -186,32 +186,32 @@ namespace {
 struct ItemField {
   const char* key;
   const char* label;
-  int TOutputChoices::*index;
-  const QStringList& (*items)(const TOutputChoices&);
+  int OutputChoices::*index;
+  const QStringList& (*items)(const OutputChoices&);
 };
 
 const std::vector<ItemField>& itemFields() {
   static const std::vector<ItemField> fields = {
-      {"frameSize", "Resolution", &TOutputChoices::FrameSize,
-       [](const TOutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); }},
-      {"videoBitrate", "Video bit rate", &TOutputChoices::VideoBitrate,
-       [](const TOutputChoices&) -> const QStringList& { return VideoBitrateItems(); }},
-      {"videoEncoder", "Video encoder", &TOutputChoices::VideoEncoder, &VideoEncoderItems},
-      {"frameRate", "Frame rate", &TOutputChoices::FrameRate,
-       [](const TOutputChoices&) -> const QStringList& { return FrameRateItems(); }},
-      {"aspectRatio", "Aspect ratio", &TOutputChoices::AspectRatio,
-       [](const TOutputChoices&) -> const QStringList& { return AspectRatioItems(); }},
-      {"norm", "Norm", &TOutputChoices::Norm,
-       [](const TOutputChoices&) -> const QStringList& { return NormItems(); }},
-      {"audioChannels", "Channels", &TOutputChoices::AudioChannels,
-       [](const TOutputChoices&) -> const QStringList& { return AudioChannelItems(); }},
-      {"audioBitrate", "Audio bit rate", &TOutputChoices::AudioBitrate,
-       [](const TOutputChoices&) -> const QStringList& { return AudioBitrateItems(); }},
-      {"audioEncoder", "Audio encoder", &TOutputChoices::AudioEncoder, &AudioEncoderItems},
-      {"sampleRate", "Sample rate", &TOutputChoices::SampleRate,
-       [](const TOutputChoices&) -> const QStringList& { return SampleRateItems(); }},
-      {"volume", "Volume", &TOutputChoices::Volume,
-       [](const TOutputChoices&) -> const QStringList& { return VolumeItems(); }},
+      {"frameSize", "Resolution", &OutputChoices::FrameSize,
+       [](const OutputChoices& c) -> const QStringList& { return FrameSizeItems(c.Format); }},
+      {"videoBitrate", "Video bit rate", &OutputChoices::VideoBitrate,
+       [](const OutputChoices&) -> const QStringList& { return VideoBitrateItems(); }},
+      {"videoEncoder", "Video encoder", &OutputChoices::VideoEncoder, &VideoEncoderItems},
+      {"frameRate", "Frame rate", &OutputChoices::FrameRate,
+       [](const OutputChoices&) -> const QStringList& { return FrameRateItems(); }},
+      {"aspectRatio", "Aspect ratio", &OutputChoices::AspectRatio,
+       [](const OutputChoices&) -> const QStringList& { return AspectRatioItems(); }},
+      {"norm", "Norm", &OutputChoices::Norm,
+       [](const OutputChoices&) -> const QStringList& { return NormItems(); }},
+      {"audioChannels", "Channels", &OutputChoices::AudioChannels,
+       [](const OutputChoices&) -> const QStringList& { return AudioChannelItems(); }},
+      {"audioBitrate", "Audio bit rate", &OutputChoices::AudioBitrate,
+       [](const OutputChoices&) -> const QStringList& { return AudioBitrateItems(); }},
+      {"audioEncoder", "Audio encoder", &OutputChoices::AudioEncoder, &AudioEncoderItems},
+      {"sampleRate", "Sample rate", &OutputChoices::SampleRate,
+       [](const OutputChoices&) -> const QStringList& { return SampleRateItems(); }},
+      {"volume", "Volume", &OutputChoices::Volume,
+       [](const OutputChoices&) -> const QStringList& { return VolumeItems(); }},
   };
   return fields;
 }
@@ -220,7 +220,7 @@ const QString kCreationLists = QStringLiteral("creation");
 
 }  // namespace
 
-bool ValidateChoices(const TOutputChoices& choices, QString* error) {
+bool ValidateChoices(const OutputChoices& choices, QString* error) {
   auto fail = [&](const QString& message) {
     if (error) *error = message;
     return false;
@@ -238,7 +238,7 @@ bool ValidateChoices(const TOutputChoices& choices, QString* error) {
   return true;
 }
 
-QJsonObject ChoicesToJson(const TOutputChoices& choices) {
+QJsonObject ChoicesToJson(const OutputChoices& choices) {
   QJsonObject json;
   json[QStringLiteral("toNewFolder")] = choices.ToNewFolder;
   json[QStringLiteral("folder")] = choices.Folder;
@@ -272,9 +272,9 @@ int itemOf(const QJsonValue& value, const QStringList& items) {
 
 }  // namespace
 
-bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutputChoices* choices,
+bool ChoicesFromJson(const QJsonObject& json, const OutputChoices& base, OutputChoices* choices,
                      QString* error, QStringList* warnings, const QString& path) {
-  TOutputChoices c = base;
+  OutputChoices c = base;
   auto fail = [&](const QString& message) {
     if (error) *error = message;
     return false;

@@ -9,7 +9,7 @@
 // created, except for Folder (DefaultOutputChoices() fills it from OutputDIR).
 
 // Format indices (ComboBox_format).
-enum TOutputFormat : int {
+enum OutputFormat : int {
   ofAVI = 0,
   ofMPG,
   ofMP4,
@@ -26,9 +26,9 @@ enum TOutputFormat : int {
 };
 
 // Norm indices.
-enum TOutputNorm : int { nmAuto = 0, nmPAL = 1, nmNTSC = 2 };
+enum OutputNorm : int { nmAuto = 0, nmPAL = 1, nmNTSC = 2 };
 
-struct TOutputChoices {
+struct OutputChoices {
   bool ToNewFolder = true;  // RadioButton2 "To New Folder"; false = RadioButton1
   QString Folder;           // Edit1
   int Format = ofAVI;       // ComboBox_format
@@ -49,16 +49,16 @@ struct TOutputChoices {
   int Volume = 0;         // AudioVolume
   bool Subtitle = true;   // text_check
 
-  bool operator==(const TOutputChoices&) const = default;
+  bool operator==(const OutputChoices&) const = default;
 };
 
 // The window's choices at creation, with Folder read from the OutputDIR setting.
-TOutputChoices DefaultOutputChoices();
+OutputChoices DefaultOutputChoices();
 
 // A format change: the full resolution list with "Keep Original" (or, for 3GP, its own list with
 // "176x144 - qcif"), both encoder lists of the format's row at "Auto", Norm as the row says.
 // Nothing else changes. An index outside the format list is ignored.
-void ApplyFormat(TOutputChoices& choices, int format);
+void ApplyFormat(OutputChoices& choices, int format);
 
 // Whether the resolution list is enabled for the format (not for VCD and DVD).
 bool FrameSizeEnabled(int format);
@@ -74,8 +74,8 @@ const QStringList& AudioChannelItems();
 const QStringList& AudioBitrateItems();
 const QStringList& SampleRateItems();
 const QStringList& VolumeItems();
-const QStringList& VideoEncoderItems(const TOutputChoices& choices);
-const QStringList& AudioEncoderItems(const TOutputChoices& choices);
+const QStringList& VideoEncoderItems(const OutputChoices& choices);
+const QStringList& AudioEncoderItems(const OutputChoices& choices);
 // A format's row of encoders; format -1 gives the lists at window creation.
 const QStringList& VideoEncoderItemsOf(int format);
 const QStringList& AudioEncoderItemsOf(int format);
@@ -88,14 +88,14 @@ int FindItem(const QStringList& items, const QString& textOrIndex);
 
 // Every index inside its list (the lists as the choices say). Otherwise false with a message
 // naming the control.
-bool ValidateChoices(const TOutputChoices& choices, QString* error);
+bool ValidateChoices(const OutputChoices& choices, QString* error);
 
 // The project file's "output" section: item texts, so a file stays readable when lists change.
-QJsonObject ChoicesToJson(const TOutputChoices& choices);
+QJsonObject ChoicesToJson(const OutputChoices& choices);
 // Keys that are missing keep the values of base; items may be given as text or index. False
 // with a message (and *choices untouched) when a value is not an item of its list.
 // The check boxes take true/false or 1/0. Unknown keys add a text to *warnings that begins with
 // their JSON path (path + "." + key).
-bool ChoicesFromJson(const QJsonObject& json, const TOutputChoices& base, TOutputChoices* choices,
+bool ChoicesFromJson(const QJsonObject& json, const OutputChoices& base, OutputChoices* choices,
                      QString* error, QStringList* warnings = nullptr,
                      const QString& path = QStringLiteral("$.output"));

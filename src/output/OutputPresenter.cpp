@@ -4,73 +4,73 @@
 
 namespace {
 
-int TOutputChoices::*IndexField(TOutputList list) {
+int OutputChoices::*IndexField(OutputList list) {
   switch (list) {
-    case TOutputList::Format:
-      return &TOutputChoices::Format;
-    case TOutputList::FrameSize:
-      return &TOutputChoices::FrameSize;
-    case TOutputList::VideoBitrate:
-      return &TOutputChoices::VideoBitrate;
-    case TOutputList::VideoEncoder:
-      return &TOutputChoices::VideoEncoder;
-    case TOutputList::FrameRate:
-      return &TOutputChoices::FrameRate;
-    case TOutputList::AspectRatio:
-      return &TOutputChoices::AspectRatio;
-    case TOutputList::Norm:
-      return &TOutputChoices::Norm;
-    case TOutputList::AudioChannels:
-      return &TOutputChoices::AudioChannels;
-    case TOutputList::AudioBitrate:
-      return &TOutputChoices::AudioBitrate;
-    case TOutputList::AudioEncoder:
-      return &TOutputChoices::AudioEncoder;
-    case TOutputList::SampleRate:
-      return &TOutputChoices::SampleRate;
-    case TOutputList::Volume:
-      return &TOutputChoices::Volume;
+    case OutputList::Format:
+      return &OutputChoices::Format;
+    case OutputList::FrameSize:
+      return &OutputChoices::FrameSize;
+    case OutputList::VideoBitrate:
+      return &OutputChoices::VideoBitrate;
+    case OutputList::VideoEncoder:
+      return &OutputChoices::VideoEncoder;
+    case OutputList::FrameRate:
+      return &OutputChoices::FrameRate;
+    case OutputList::AspectRatio:
+      return &OutputChoices::AspectRatio;
+    case OutputList::Norm:
+      return &OutputChoices::Norm;
+    case OutputList::AudioChannels:
+      return &OutputChoices::AudioChannels;
+    case OutputList::AudioBitrate:
+      return &OutputChoices::AudioBitrate;
+    case OutputList::AudioEncoder:
+      return &OutputChoices::AudioEncoder;
+    case OutputList::SampleRate:
+      return &OutputChoices::SampleRate;
+    case OutputList::Volume:
+      return &OutputChoices::Volume;
   }
-  return &TOutputChoices::Format;
+  return &OutputChoices::Format;
 }
 
 }  // namespace
 
-const QStringList& OutputListItems(TOutputList list, const TOutputChoices& c) {
+const QStringList& OutputListItems(OutputList list, const OutputChoices& c) {
   switch (list) {
-    case TOutputList::Format:
+    case OutputList::Format:
       return FormatItems();
-    case TOutputList::FrameSize:
+    case OutputList::FrameSize:
       return FrameSizeItems(c.Format);
-    case TOutputList::VideoBitrate:
+    case OutputList::VideoBitrate:
       return VideoBitrateItems();
-    case TOutputList::VideoEncoder:
+    case OutputList::VideoEncoder:
       return VideoEncoderItems(c);
-    case TOutputList::FrameRate:
+    case OutputList::FrameRate:
       return FrameRateItems();
-    case TOutputList::AspectRatio:
+    case OutputList::AspectRatio:
       return AspectRatioItems();
-    case TOutputList::Norm:
+    case OutputList::Norm:
       return NormItems();
-    case TOutputList::AudioChannels:
+    case OutputList::AudioChannels:
       return AudioChannelItems();
-    case TOutputList::AudioBitrate:
+    case OutputList::AudioBitrate:
       return AudioBitrateItems();
-    case TOutputList::AudioEncoder:
+    case OutputList::AudioEncoder:
       return AudioEncoderItems(c);
-    case TOutputList::SampleRate:
+    case OutputList::SampleRate:
       return SampleRateItems();
-    case TOutputList::Volume:
+    case OutputList::Volume:
       return VolumeItems();
   }
   return FormatItems();
 }
 
-int OutputListIndex(TOutputList list, const TOutputChoices& c) {
+int OutputListIndex(OutputList list, const OutputChoices& c) {
   return c.*IndexField(list);
 }
 
-OutputPresenter::OutputPresenter(TOutputChoices& choices, TOutputView& view, SettingsStore settings)
+OutputPresenter::OutputPresenter(OutputChoices& choices, OutputView& view, SettingsStore settings)
     : choices_(choices), view_(view), settings_(std::move(settings)) {}
 
 void OutputPresenter::FormCreate() {
@@ -82,8 +82,8 @@ void OutputPresenter::Refresh() {
   show();
 }
 
-TOutputEnabled OutputPresenter::Enabled() const {
-  TOutputEnabled e;
+OutputEnabled OutputPresenter::Enabled() const {
+  OutputEnabled e;
   e.Destination = settingsEnabled_;
   e.Folder = settingsEnabled_ && choices_.ToNewFolder;
   e.Format = settingsEnabled_;
@@ -127,9 +127,9 @@ void OutputPresenter::FolderChosen(const QString& folder) {
   show();
 }
 
-void OutputPresenter::ListChange(TOutputList list, int index) {
+void OutputPresenter::ListChange(OutputList list, int index) {
   if (index < 0 || index >= OutputListItems(list, choices_).size()) return;
-  if (list == TOutputList::Format) {
+  if (list == OutputList::Format) {
     if (index == choices_.Format) return;  // not a change
     ApplyFormat(choices_, index);
   } else {

@@ -12,25 +12,25 @@
 #include "output/OutputChoices.h"
 
 // Which of the settings controls are enabled.
-struct TOutputEnabled {
+struct OutputEnabled {
   bool Destination = true;   // RadioButton1, RadioButton2
   bool Folder = true;        // Edit1, openfolderbutton: "To New Folder" checked
   bool Format = true;        // ComboBox_format
   bool FrameSize = true;     // cboFrameSize: not for VCD and DVD
   bool VideoBitrate = true;  // VideoBitrate: not while VBR is checked
   bool Parameters = true;    // every other list and check box
-  bool operator==(const TOutputEnabled&) const = default;
+  bool operator==(const OutputEnabled&) const = default;
 };
 
-class TOutputView {
+class OutputView {
  public:
-  virtual ~TOutputView() = default;
+  virtual ~OutputView() = default;
   // The choices to show (the item lists follow from them) and the enabled controls.
-  virtual void ShowChoices(const TOutputChoices& /*choices*/, const TOutputEnabled& /*enabled*/) {}
+  virtual void ShowChoices(const OutputChoices& /*choices*/, const OutputEnabled& /*enabled*/) {}
 };
 
 // The item controls of the window, in the order they are laid out.
-enum class TOutputList {
+enum class OutputList {
   Format,
   FrameSize,
   VideoBitrate,
@@ -46,13 +46,13 @@ enum class TOutputList {
 };
 
 // The items a list shows for the choices.
-const QStringList& OutputListItems(TOutputList list, const TOutputChoices& choices);
+const QStringList& OutputListItems(OutputList list, const OutputChoices& choices);
 // The chosen index of a list.
-int OutputListIndex(TOutputList list, const TOutputChoices& choices);
+int OutputListIndex(OutputList list, const OutputChoices& choices);
 
 class OutputPresenter {
  public:
-  OutputPresenter(TOutputChoices& choices, TOutputView& view, SettingsStore settings = {});
+  OutputPresenter(OutputChoices& choices, OutputView& view, SettingsStore settings = {});
 
   // Window creation: the folder from OutputDIR.
   void FormCreate();
@@ -61,8 +61,8 @@ class OutputPresenter {
   // A run is queued (false) or over (true).
   void SetSettingsEnabled(bool enabled);
   bool SettingsEnabled() const { return settingsEnabled_; }
-  TOutputEnabled Enabled() const;
-  const TOutputChoices& Choices() const { return choices_; }
+  OutputEnabled Enabled() const;
+  const OutputChoices& Choices() const { return choices_; }
 
   void RadioButton1Click();  // "Original Folder(s)"
   void RadioButton2Click();  // "To New Folder"
@@ -72,15 +72,15 @@ class OutputPresenter {
   // The browser's OK: the folder goes into Edit1 and OutputDIR.
   void FolderChosen(const QString& folder);
   // A list's choice changed; ComboBox_format brings the format's restrictions.
-  void ListChange(TOutputList list, int index);
+  void ListChange(OutputList list, int index);
   void VBR_CHECKClick(bool checked);
   void text_checkClick(bool checked);
 
  private:
   void show();
 
-  TOutputChoices& choices_;
-  TOutputView& view_;
+  OutputChoices& choices_;
+  OutputView& view_;
   SettingsStore settings_;
   bool settingsEnabled_ = true;
 };

@@ -5,7 +5,7 @@
 // The probed facts of one file-list entry that the output option builder needs. The file list
 // fills it from its entry; the builder derives the extension and lower-cases the codec names
 // itself, so the texts may be passed as the probe reported them.
-struct TOutputSource {
+struct OutputSource {
   QString FullPath;      // the input file, as added to the list
   QString ForcedFormat;  // demuxer name the file was opened with; empty = probed
   QString VideoKbps;     // video bit rate in kbit/s as text; may be empty or not a number

@@ -10,7 +10,7 @@ constexpr int kPriorityCount = 6;
 constexpr int kIntervalCount = 3;
 }  // namespace
 
-OptionsPresenter::OptionsPresenter(TOptionsView& view, SettingsStore store, AfterDoneChanged afterDone)
+OptionsPresenter::OptionsPresenter(OptionsView& view, SettingsStore store, AfterDoneChanged afterDone)
     : view_(view), store_(std::move(store)), afterDoneChanged_(std::move(afterDone)) {}
 
 QString OptionsPresenter::DefaultSoundFile() {

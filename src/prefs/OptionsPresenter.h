@@ -12,9 +12,9 @@
 
 #include "app/core/SettingsStore.h"
 
-class TOptionsView {
+class OptionsView {
  public:
-  virtual ~TOptionsView() = default;
+  virtual ~OptionsView() = default;
   virtual void ShowAfterDone(int /*index*/) {}            // ComboBox1
   virtual void ShowPriority(int /*index*/) {}             // grpPriority
   virtual void ShowSoundFile(const QString& /*path*/) {}  // Edit3
@@ -31,7 +31,7 @@ class OptionsPresenter {
   using AfterDoneChanged = std::function<void(int)>;
 
   // store: where Setup.ini is; afterDone: called whenever the after-done choice changes.
-  OptionsPresenter(TOptionsView& view, SettingsStore store, AfterDoneChanged afterDone = {});
+  OptionsPresenter(OptionsView& view, SettingsStore store, AfterDoneChanged afterDone = {});
 
   // FormCreate: reads the five stored keys (defaults when missing), shows them and writes them
   // back, so that after the first start every key exists. The after-done choice starts at 2.
@@ -73,7 +73,7 @@ class OptionsPresenter {
   };
   void restore(const Snapshot& s);
 
-  TOptionsView& view_;
+  OptionsView& view_;
   SettingsStore store_;
   AfterDoneChanged afterDoneChanged_;
   int afterDone_ = 2;

@@ -6,12 +6,12 @@
 #include "filelist/ListItem.h"
 #include "layers/LayerList.h"
 
-void PaintPreviewFrame(TLayerList& layers, QImage& frame, int64_t timeUs) {
+void PaintPreviewFrame(LayerList& layers, QImage& frame, int64_t timeUs) {
   layers.PaintAll(frame, PaintMode::Final, timeUs);
   if (!EffectsBusy()) ApplyEffects(frame, ShowIn::Frame);
 }
 
-PlayerController::PlayerController(TFFPlayer& player, TLayerList* layers, QObject* parent)
+PlayerController::PlayerController(TFFPlayer& player, LayerList* layers, QObject* parent)
     : QObject(parent), player_(player), layers_(layers) {
   player_.OnFileOpen = [this](int64_t durationUs) {
     durationUs_ = durationUs;
@@ -35,7 +35,7 @@ PlayerController::~PlayerController() {
   player_.OnVideoHook = nullptr;
 }
 
-bool PlayerController::Play(const TList_item* entry, TVideoSink* sink) {
+bool PlayerController::Play(const TList_item* entry, VideoSink* sink) {
   if (!entry) return false;
   bool ok = true;
   if (player_.FileName() == entry->FullPath && player_.IsOpen()) {

@@ -15,20 +15,20 @@
 
 #include "media/FFPlayer.h"
 
-class TLayerList;
-class TVideoSink;
+class LayerList;
+class VideoSink;
 struct TList_item;
 
 // Paints every visible layer (final, at the frame's time) and then the effects, unless an
 // ApplyEffects call is already under way elsewhere: that frame is shown without the effects.
-void PaintPreviewFrame(TLayerList& layers, QImage& frame, int64_t timeUs);
+void PaintPreviewFrame(LayerList& layers, QImage& frame, int64_t timeUs);
 
 class PlayerController : public QObject {
   Q_OBJECT
 
  public:
   // The player and the layers must outlive the controller; layers may be null (nothing painted).
-  PlayerController(TFFPlayer& player, TLayerList* layers, QObject* parent = nullptr);
+  PlayerController(TFFPlayer& player, LayerList* layers, QObject* parent = nullptr);
   // Stops the player (waiting) and detaches its events.
   ~PlayerController() override;
 
@@ -38,7 +38,7 @@ class PlayerController : public QObject {
   // (waiting), opens the entry into sink with the picture fitted to the window and the entry's
   // own aspect ratio. Then the volume and the hook depth are set. False (player's LastError)
   // when the file cannot be played; nothing happens without an entry.
-  bool Play(const TList_item* entry, TVideoSink* sink);
+  bool Play(const TList_item* entry, VideoSink* sink);
   void Pause() { player_.Pause(); }
   void Resume() { player_.Resume(); }
   // The stop button and everything that stops the preview (adding files, another selection,
@@ -63,7 +63,7 @@ class PlayerController : public QObject {
 
  private:
   TFFPlayer& player_;
-  TLayerList* layers_;
+  LayerList* layers_;
   int volume_ = 240;
   int64_t durationUs_ = 0;
 };

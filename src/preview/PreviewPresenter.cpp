@@ -20,8 +20,8 @@ QString Tr(const char* text) {
 
 }  // namespace
 
-PreviewPresenter::PreviewPresenter(PlayerController& player, TVideoSink* sink, TPreviewView& view,
-                                   const TFileList& files, SettingsStore settings)
+PreviewPresenter::PreviewPresenter(PlayerController& player, VideoSink* sink, PreviewView& view,
+                                   const FileList& files, SettingsStore settings)
     : player_(player), sink_(sink), view_(view), files_(files), settings_(std::move(settings)) {}
 
 void PreviewPresenter::FormCreate() {
@@ -95,8 +95,8 @@ void PreviewPresenter::PlayerState(TPlayState state) {
   show();
 }
 
-void PreviewPresenter::ApplyListState(const TControlState& play, const TControlState& pause,
-                                      const TControlState& stop, const TControlState& display) {
+void PreviewPresenter::ApplyListState(const ControlState& play, const ControlState& pause,
+                                      const ControlState& stop, const ControlState& display) {
   controls_.Play_Button = play;
   controls_.Pause_Button = pause;
   controls_.Stop_Button = stop;

@@ -2,7 +2,7 @@
 
 // The preview in the main window: what the play, pause and stop buttons, the position and
 // volume sliders, the mute toggle and the snapshot button and menu do, and what the player's
-// events show. The panel that holds the controls is a passive TPreviewView. The player is driven
+// events show. The panel that holds the controls is a passive PreviewView. The player is driven
 // through its adapter (PlayerController), whose signals the panel forwards here. Main thread only.
 
 #include <QDateTime>
@@ -17,26 +17,26 @@
 #include "media/FFPlayer.h"
 #include "preview/PlayerController.h"
 
-class TFileList;
-class TLayerList;
+class FileList;
+class LayerList;
 
 // Everything the panel shows. Slider positions are design coordinates (PreviewMath).
-struct TPreviewControls {
-  TControlState Play_Button{false, true};
-  TControlState Pause_Button{false, false};
-  TControlState Stop_Button{false, true};
-  TControlState snap_button{false, true};
+struct PreviewControls {
+  ControlState Play_Button{false, true};
+  ControlState Pause_Button{false, false};
+  ControlState Stop_Button{false, true};
+  ControlState snap_button{false, true};
   bool Display = false;  // the picture is visible
   int JD_Left = 445;     // position knob
   int AUDIO_Left = 812;  // volume knob
   bool Muted = false;    // Mute_button shown, SOUND_button and the volume slider hidden
-  bool operator==(const TPreviewControls&) const = default;
+  bool operator==(const PreviewControls&) const = default;
 };
 
-class TPreviewView {
+class PreviewView {
  public:
-  virtual ~TPreviewView() = default;
-  virtual void ShowControls(const TPreviewControls& /*controls*/) {}
+  virtual ~PreviewView() = default;
+  virtual void ShowControls(const PreviewControls& /*controls*/) {}
   // The snapshot menu's check marks.
   virtual void ShowSnapFormat(bool /*jpeg*/) {}
   // The snapshot tip window (TForm15), centred and modal.
@@ -54,12 +54,12 @@ class PreviewPresenter {
   // player: the adapter of the main window's player; sink: where it shows the picture (the
   // panel's display); files: the list whose selected entry is previewed. All must outlive the
   // presenter.
-  PreviewPresenter(PlayerController& player, TVideoSink* sink, TPreviewView& view, const TFileList& files,
+  PreviewPresenter(PlayerController& player, VideoSink* sink, PreviewView& view, const FileList& files,
                    SettingsStore settings = {});
 
   // Main window creation: the snapshot format's check marks from the settings.
   void FormCreate();
-  const TPreviewControls& Controls() const { return controls_; }
+  const PreviewControls& Controls() const { return controls_; }
   // The application-wide flag of a slider drag in progress.
   bool Dragging() const { return dragging_; }
 
@@ -75,8 +75,8 @@ class PreviewPresenter {
   int64_t DurationUs() const { return durationUs_; }
 
   // The list's own changes to the player buttons and the picture (selection, removal, clear).
-  void ApplyListState(const TControlState& play, const TControlState& pause, const TControlState& stop,
-                      const TControlState& display);
+  void ApplyListState(const ControlState& play, const ControlState& pause, const ControlState& stop,
+                      const ControlState& display);
 
   // Position slider; x is the pointer's horizontal screen position in design pixels.
   void JD_ButtonMouseDown(int x);
@@ -107,11 +107,11 @@ class PreviewPresenter {
   void sliderToStart();
 
   PlayerController& player_;
-  TVideoSink* sink_;
-  TPreviewView& view_;
-  const TFileList& files_;
+  VideoSink* sink_;
+  PreviewView& view_;
+  const FileList& files_;
   SettingsStore settings_;
-  TPreviewControls controls_;
+  PreviewControls controls_;
   int64_t durationUs_ = 0;
   bool dragging_ = false;
   int lastX_ = 0;

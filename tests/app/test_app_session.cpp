@@ -49,18 +49,18 @@ bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
   return done();
 }
 
-struct RecordingRunView : TBatchView {
+struct RecordingRunView : BatchView {
   QStringList tips, warnings, lines;
   std::vector<std::pair<int, QString>> finished;
   bool completed = false;
   void ShowTips(const QString& t) override { tips << t; }
   void ShowWarning(const QString& t) override { warnings << t; }
-  void Progress(const TRunProgress& p) override { lines << p.ClipLine; }
+  void Progress(const RunProgress& p) override { lines << p.ClipLine; }
   void TaskFinished(int i, const QString& out) override { finished.emplace_back(i, out); }
   void Completed(bool) override { completed = true; }
 };
 
-struct RecordingListView : TFileListView {
+struct RecordingListView : FileListView {
   int available = 0, emptied = 0;
   QStringList tips;
   void ShowTips(const QString& t) override { tips << t; }
@@ -99,7 +99,7 @@ class Session : public ::testing::Test {
     return out;
   }
   static void ToFolder(AppSession& s, const QString& folder, int format = ofMP4) {
-    TOutputChoices c = s.Choices();
+    OutputChoices c = s.Choices();
     ApplyFormat(c, format);
     c.ToNewFolder = true;
     c.Folder = folder;
@@ -114,7 +114,7 @@ TEST_F(Session, PlannedNamesAreUniqueAgainstTheDiskAndEachOther) {
   AppSession s;
   ASSERT_EQ(s.Files().AddFiles({Clip("one"), Clip("two")}).Added, 2);
   ToFolder(s, out);
-  const std::vector<TBuiltOptions> plan = s.PlanOutputs();
+  const std::vector<BuiltOptions> plan = s.PlanOutputs();
   ASSERT_EQ(plan.size(), 2u);
   EXPECT_EQ(plan[0].OutputName, out + "/clip_(new_2).mp4");
   EXPECT_EQ(plan[1].OutputName, out + "/clip_(new_3).mp4") << "two inputs of one name from two folders";
@@ -136,7 +136,7 @@ TEST_F(Session, ARunWritesTheNextFreeNameWhenItsNameWasTakenAfterQueueing) {
   ToFolder(s, out);
   EffBrightness = 20;  // every frame is painted
   s.PrepareRun();
-  ASSERT_EQ(s.QueueRun(), AppSession::RunStart::Queued);
+  ASSERT_EQ(s.QueueRun(), RunStart::Queued);
   ASSERT_EQ(s.Run().Outcomes().size(), 2u);
   EXPECT_EQ(s.Run().Outcomes()[0].Output, out + "/clip_(new).mp4");
   EXPECT_EQ(s.Run().Outcomes()[1].Output, out + "/clip_(new_1).mp4");
@@ -177,16 +177,16 @@ TEST_F(Session, TheRunButtonChecksTheFolderAndResumesAPausedRun) {
   ASSERT_EQ(s.Files().AddFiles({Clip("one")}).Added, 1);
   ToFolder(s, dir->file("no/such/folder"));
   s.PrepareRun();
-  EXPECT_EQ(s.StartRun(), AppSession::RunStart::NoFolder);
+  EXPECT_EQ(s.StartRun(), RunStart::NoFolder);
   EXPECT_EQ(view.tips, QStringList{"Can not find the output folder, please reselect an output folder."});
   EXPECT_EQ(s.Encoder().TaskCount(), 0);
 
   ToFolder(s, OutFolder("resume"));
   EffBrightness = 20;
-  ASSERT_EQ(s.StartRun(), AppSession::RunStart::Started);
+  ASSERT_EQ(s.StartRun(), RunStart::Started);
   s.Run().Pause();
   EXPECT_TRUE(s.Run().Paused());
-  EXPECT_EQ(s.StartRun(), AppSession::RunStart::Resumed) << "the run button resumes a paused run";
+  EXPECT_EQ(s.StartRun(), RunStart::Resumed) << "the run button resumes a paused run";
   EXPECT_FALSE(s.Run().Paused());
   ASSERT_TRUE(WaitFor([&] { return view.completed; }));
   EXPECT_TRUE(s.Run().AllFinished());
@@ -255,14 +255,14 @@ TEST_F(Session, AProjectLoadsAsOneObjectOrNotAtAll) {
 // follows real changes only.
 TEST_F(Session, OpeningADesignDropsTheEditorsHistory) {
   AppSession s;
-  TLayerEdits& edits = s.LayerEdits();
+  LayerEdits& edits = s.Edits();
   const QByteArray empty = s.DesignFingerprint();
   edits.Insert(0, std::make_unique<TTextLayer>(QStringList{"Undo me"}), "Add Text", {});
   edits.Remove(0, "Delete", {});
   edits.Insert(0, std::make_unique<TTextLayer>(QStringList{"Keep me"}), "Add Text", {});
   ASSERT_EQ(edits.Stack()->count(), 3);
   EXPECT_NE(s.DesignFingerprint(), empty);
-  s.EditorState().SelLayer = 0;
+  s.SharedEditorState().SelLayer = 0;
 
   QString error;
   EXPECT_FALSE(s.LoadProject(dir->file("nothing here.swp"), &error));
@@ -270,7 +270,7 @@ TEST_F(Session, OpeningADesignDropsTheEditorsHistory) {
   ASSERT_TRUE(s.LoadProject(WriteFile(dir->file("history.swp"), kShapeProject), &error))
       << error.toStdString();
   EXPECT_EQ(edits.Stack()->count(), 0);
-  EXPECT_EQ(s.EditorState().SelLayer, -1);
+  EXPECT_EQ(s.SharedEditorState().SelLayer, -1);
   EXPECT_EQ(s.Layers().Count(), 1);
   // Undo has nothing left that could touch the new layers.
   edits.Undo();
@@ -341,7 +341,7 @@ TEST_F(Session, EndingTheSessionDuringARunLeavesAFinishedFile) {
     ToFolder(s, out);
     EffBrightness = 20;
     s.PrepareRun();
-    ASSERT_EQ(s.StartRun(), AppSession::RunStart::Started);
+    ASSERT_EQ(s.StartRun(), RunStart::Started);
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(out + "/long_(new).mp4").size() > 0; }, 60000));
     written = s.Run().Outcomes()[0].Output;
     s.SetRunView(nullptr);

@@ -11,16 +11,16 @@
 
 namespace {
 
-struct RecordingView : TMainView {
-  std::vector<TMainState> states;
+struct RecordingView : MainView {
+  std::vector<MainState> states;
   QStringList titles;
   QStringList tips;
   int changes = 0;
-  void ApplyState(const TMainState& s) override { states.push_back(s); }
+  void ApplyState(const MainState& s) override { states.push_back(s); }
   void SetTitle(const QString& t) override { titles << t; }
   void ShowTips(const QString& t) override { tips << t; }
   void FileListChanged() override { ++changes; }
-  const TMainState& last() const { return states.back(); }
+  const MainState& last() const { return states.back(); }
 };
 
 bool FakeProbe(const QString& path, TList_item& item) {
@@ -30,14 +30,14 @@ bool FakeProbe(const QString& path, TList_item& item) {
   return true;
 }
 
-TMainFeatures Everything() {
-  TMainFeatures f;
+MainFeatures Everything() {
+  MainFeatures f;
   f.Preview = f.TextEditor = f.ImageEditor = f.ShapeEditor = f.Effects = f.Output = true;
   return f;
 }
 
 // Enabled-ness of the entry controls: delete, clear, play, text, image, shape, effect, run, info.
-std::vector<bool> Entry(const TMainState& s) {
+std::vector<bool> Entry(const MainState& s) {
   return {s.DELETE_Button.Enabled,   s.clear_button.Enabled,     s.Play_Button.Enabled,
           s.ADD_TEXT_BUTTON.Enabled, s.ADD_IMAGE_BUTTON.Enabled, s.ADD_SIGN_BUTTON.Enabled,
           s.EFFECT_BUTTON.Enabled,   s.RUN_Button.Enabled,       s.FileInformation};
@@ -48,7 +48,7 @@ TEST(MainPresenter, StartsWithOnlyTheAddButton) {
   MainPresenter p(view, Everything());
   p.Show();
   ASSERT_EQ(view.states.size(), 1u);
-  const TMainState& s = view.last();
+  const MainState& s = view.last();
   EXPECT_TRUE(s.ADD_Button.Enabled);
   EXPECT_EQ(Entry(s), std::vector<bool>(9, false));
   EXPECT_FALSE(s.Pause_Button.Visible);
@@ -59,7 +59,7 @@ TEST(MainPresenter, StartsWithOnlyTheAddButton) {
 TEST(MainPresenter, FollowsTheListThroughAddRemoveAndClear) {
   RecordingView view;
   MainPresenter p(view, Everything());
-  TFileList list(FakeProbe, &p);
+  FileList list(FakeProbe, &p);
   p.Show();
 
   list.AddFiles({"/v/bad.avi"});  // nothing added: nothing changes
@@ -98,10 +98,10 @@ TEST(MainPresenter, FollowsTheListThroughAddRemoveAndClear) {
 TEST(MainPresenter, ControlsOfMissingWindowsStayDisabled) {
   RecordingView view;
   MainPresenter p(view);  // no other window exists yet
-  TFileList list(FakeProbe, &p);
+  FileList list(FakeProbe, &p);
   p.Show();
   list.AddFiles({"/v/a.avi"});
-  const TMainState& s = view.last();
+  const MainState& s = view.last();
   EXPECT_TRUE(s.DELETE_Button.Enabled);
   EXPECT_TRUE(s.clear_button.Enabled);
   EXPECT_TRUE(s.FileInformation);
@@ -110,10 +110,10 @@ TEST(MainPresenter, ControlsOfMissingWindowsStayDisabled) {
   EXPECT_FALSE(s.ADD_TEXT_BUTTON.Enabled);
   EXPECT_FALSE(s.EFFECT_BUTTON.Enabled);
   EXPECT_FALSE(s.RUN_Button.Enabled);
-  EXPECT_EQ(p.ListMenu(), TListMenuState{});
+  EXPECT_EQ(p.ListMenu(), ListMenuState{});
   // The state by the list's rules is kept: the editor lands and its button comes alive.
   EXPECT_TRUE(p.State().ADD_TEXT_BUTTON.Enabled);
-  TMainFeatures f;
+  MainFeatures f;
   f.TextEditor = true;
   p.SetFeatures(f);
   EXPECT_TRUE(view.last().ADD_TEXT_BUTTON.Enabled);
@@ -124,10 +124,10 @@ TEST(MainPresenter, ControlsOfMissingWindowsStayDisabled) {
 TEST(MainPresenter, ListMenuFollowsTheButtons) {
   RecordingView view;
   MainPresenter p(view, Everything());
-  TFileList list(FakeProbe, &p);
+  FileList list(FakeProbe, &p);
   p.Show();
   list.AddFiles({"/v/a.avi"});
-  const TListMenuState m = p.ListMenu();
+  const ListMenuState m = p.ListMenu();
   EXPECT_TRUE(m.Preview);
   EXPECT_TRUE(m.AddText);
   EXPECT_TRUE(m.AddImage);
@@ -138,7 +138,7 @@ TEST(MainPresenter, ListMenuFollowsTheButtons) {
 TEST(MainPresenter, ClosingStopsPaintingAndTheEditors) {
   RecordingView view;
   MainPresenter p(view, Everything());
-  TFileList list(FakeProbe, &p);
+  FileList list(FakeProbe, &p);
   EXPECT_TRUE(p.EditorsOpen());
   p.SetClosing();
   const int changes = view.changes;

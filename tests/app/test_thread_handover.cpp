@@ -1,8 +1,8 @@
-// Queued calls from a worker thread to the main thread through THandover: every call arrives in
+// Queued calls from a worker thread to the main thread through Handover: every call arrives in
 // order with what the worker wrote before posting it, and calls dropped with their receiver free
 // what they carried; jobs on Qt's thread pool see what their starter wrote and hand back the same
 // way. Under ThreadSanitizer (scripts/test.sh --tsan) the same test also proves the
-// hand-over is visible to it: without THandover the sanitizer reports the queued call's data.
+// hand-over is visible to it: without Handover the sanitizer reports the queued call's data.
 // A process that started a program through QProcess goes on starting threads (under the sanitizer
 // it used to end at its next new thread: cmake/TsanVforkClone.c).
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(ThreadHandover, QueuedCallsArriveInOrderWithWhatTheWorkerWrote) {
     for (int i = 0; i < kCalls; ++i) {
       written[i] = i * 3;
       std::vector<int> payload(static_cast<size_t>(i % 7 + 1), i);  // allocated on this thread
-      QMetaObject::invokeMethod(&receiver, THandover([&, i, payload = std::move(payload)] {
+      QMetaObject::invokeMethod(&receiver, Handover([&, i, payload = std::move(payload)] {
         seen.push_back(i);
         if (written[i] != i * 3) ++mismatches;
         for (int v : payload)
@@ -60,7 +60,7 @@ TEST(ThreadHandover, CallsDroppedWithTheirReceiverFreeWhatTheyCarry) {
   auto receiver = std::make_unique<QObject>();
   std::thread worker([&, target = receiver.get()] {
     for (int i = 0; i < 50; ++i)
-      QMetaObject::invokeMethod(target, THandover([&ran, carried] { ran += *carried > 0; }),
+      QMetaObject::invokeMethod(target, Handover([&ran, carried] { ran += *carried > 0; }),
                                 Qt::QueuedConnection);
   });
   worker.join();
@@ -80,11 +80,11 @@ TEST(ThreadHandover, ThreadPoolJobsSeeWhatTheStarterWroteAndHandBackTheirResults
   int back = 0;
   for (int j = 0; j < kJobs; ++j) {
     inputs[j].assign(static_cast<size_t>(j + 1), j);  // written here, read by the pooled thread
-    QThreadPool::globalInstance()->start(THandover([&, j] {
+    QThreadPool::globalInstance()->start(Handover([&, j] {
       long sum = 0;
       for (int v : inputs[j]) sum += v;
       auto result = std::make_shared<long>(sum);  // written by the pooled thread, read here
-      QMetaObject::invokeMethod(&receiver, THandover([&, j, result] {
+      QMetaObject::invokeMethod(&receiver, Handover([&, j, result] {
         sums[j] = *result;
         ++back;
       }),

@@ -13,7 +13,7 @@
 
 // Inputs containing "noopen" are refused by AddTask, outputs containing "badopt" by SetOutput.
 // `written` plays the names the tasks actually created (empty: the queued name).
-struct ScriptedEngine : TRunEngine {
+struct ScriptedEngine : RunEngine {
   int tasks = 0, clears = 0, stops = 0, pauses = 0, resumes = 0, delivered = 0, priority = -1;
   bool working = false, hooked = false;
   QString lastError;
@@ -50,7 +50,7 @@ struct ScriptedEngine : TRunEngine {
   bool Working() const override { return working; }
   int TaskCount() const override { return tasks; }
   void SetThreadPriority(int p) override { priority = p; }
-  void SetVideoHook(std::function<void(TVideoHookInfo&)> hook) override { hooked = static_cast<bool>(hook); }
+  void SetVideoHook(std::function<void(VideoHookInfo&)> hook) override { hooked = static_cast<bool>(hook); }
   QString OutputFileName(int task) const override {
     const auto it = written.find(task);
     return it == written.end() || task >= tasks ? QString() : it->second;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The session as the run's window sees it (TRunSource), around a scripted engine: listed entries
+// The session as the run's window sees it (RunSource), around a scripted engine: listed entries
 // that need no media, queued from their paths into the output folder. The option strings are the
 // session's business and are tested there.
 
@@ -31,41 +31,41 @@ inline bool FakeProbe(const QString& path, TList_item& item) {
 }
 
 // Entry i is queued from its path into `folder`.
-struct ScriptedSource : TRunSource {
+struct ScriptedSource : RunSource {
   ScriptedEngine engine;
-  TBatchRun run{engine, nullptr};
-  TFileList files{FakeProbe};
-  TLayerList layers;
+  BatchRun run{engine, nullptr};
+  FileList files{FakeProbe};
+  LayerList layers;
   QString folder;
   bool toNewFolder = true;
   int afterDone = 0, prepared = 0;
 
-  TBatchRun& Run() override { return run; }
-  TRunEngine& RunEngine() override { return engine; }
+  BatchRun& Run() override { return run; }
+  RunEngine& Engine() override { return engine; }
   int EntryCount() const override { return files.Count(); }
   bool HasChanges() const override { return !layers.IsEmpty() || !EffectsAllZero(); }
   void PrepareRun() override {
     ++prepared;
     run.Open(files.Count());
   }
-  TRunStart StartRun() override {
+  RunStart StartRun() override {
     if (engine.Working()) {
       run.Resume();
-      return TRunStart::Resumed;
+      return RunStart::Resumed;
     }
     if (toNewFolder && !QFileInfo(folder).isDir()) {
-      if (TBatchView* view = run.View()) view->ShowTips(QString::fromLatin1(RunMath::kNoFolder));
-      return TRunStart::NoFolder;
+      if (BatchView* view = run.View()) view->ShowTips(QString::fromLatin1(RunMath::kNoFolder));
+      return RunStart::NoFolder;
     }
-    const auto build = [this](int i, QString&) -> std::optional<TQueuedTask> {
+    const auto build = [this](int i, QString&) -> std::optional<QueuedTask> {
       const QString in = files.Item(i).FullPath;
-      TQueuedTask task;
+      QueuedTask task;
       task.Input.FileName = in;
       task.Output.FileName = folder + "/" + QFileInfo(in).completeBaseName() + "_(new).mp4";
       return task;
     };
-    if (!run.Queue(files.Count(), build)) return TRunStart::NotQueued;
-    return run.Start() ? TRunStart::Started : TRunStart::NotStarted;
+    if (!run.Queue(files.Count(), build)) return RunStart::NotQueued;
+    return run.Start() ? RunStart::Started : RunStart::NotStarted;
   }
   int AfterDone() const override { return afterDone; }
 };

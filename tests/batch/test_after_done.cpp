@@ -179,7 +179,7 @@ TEST_F(AfterDoneTest, RunEndsWithTheChosenActionOnTheBus) {
   source.folder = dir_.file("out");
   source.files.AddFiles({dir_.file("a.mp4")});
   ScriptedEngine& engine = source.engine;
-  struct View : TRunView {
+  struct View : RunView {
     QStringList tips;
     void ShowTips(const QString& t) override { tips << t; }
   } view;
@@ -230,7 +230,7 @@ TEST_F(AfterDoneTest, ARefusedRestartOrShutDownIsShownAfterTheRun) {
     ScriptedSource source;
     source.folder = dir_.file("out");
     source.files.AddFiles({dir_.file("a.mp4")});
-    struct View : TRunView {
+    struct View : RunView {
       QStringList tips;
       void ShowTips(const QString& t) override { tips << t; }
     } view;

@@ -22,12 +22,12 @@
 
 namespace {
 
-struct RecordingView : TBatchView {
+struct RecordingView : BatchView {
   QStringList warnings, lines;
   std::vector<int> run, finished;
   bool completed = false, stopped = false;
   void ShowWarning(const QString& t) override { warnings << t; }
-  void Progress(const TRunProgress& p) override {
+  void Progress(const RunProgress& p) override {
     lines << p.ClipLine;
     run.push_back(p.Run);
   }
@@ -51,13 +51,13 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
     ASSERT_EQ(MakeTestClip(inputs.last(), recipe), "");
   }
   TFFDecoder decoder;
-  TFileList list(decoder);
+  FileList list(decoder);
   ASSERT_EQ(list.AddFiles(inputs).Added, 3);
 
-  TOutputChoices choices;
+  OutputChoices choices;
   ApplyFormat(choices, ofMP4);
   choices.ToNewFolder = false;
-  TLayerList layers;  // no layers, but an effect: every frame goes through the hook
+  LayerList layers;  // no layers, but an effect: every frame goes through the hook
   ResetEffects();
   EffBrightness = 40;
   ASSERT_TRUE(NeedsVideoHook(layers));
@@ -65,17 +65,17 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
   TFFEncoder encoder;
   EncoderController engine(encoder);
   RecordingView view;
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetVideoHook(MakeVideoHook(layers));
   run.Open(list.Count());
   QStringList all;
   for (int i = 0; i < list.Count(); ++i) all << list.Item(i).FullPath;
   OutputNames names(all);
   const auto build = [&](int i, QString& error) {
-    TOptionEnvironment env = TOptionEnvironment::System();
+    OptionEnvironment env = OptionEnvironment::System();
     env.FileExists = [&names](const QString& name) { return names.Taken(name); };
     const TList_item& it = list.Item(i);
-    TOutputSource src;
+    OutputSource src;
     src.FullPath = it.FullPath;
     src.VideoKbps = it.VideoKbps;
     src.AudioKbps = it.AudioKbps;
@@ -84,10 +84,10 @@ TEST(BatchEngine, VanishedInputFailsItsTaskAndTheRunGoesOn) {
     src.Channels = it.Channels;
     src.AudioCodec = it.AudioCodec;
     src.VideoCodec = it.VideoCodec;
-    const TBuiltOptions b = BuildOutputOptions(choices, src, true, {}, env);
+    const BuiltOptions b = BuildOutputOptions(choices, src, true, {}, env);
     if (b.Ok) names.Reserve(b.OutputName);
     error = b.Error;
-    return b.Ok ? std::optional<TQueuedTask>(TQueuedTask{b.Input, b.Output}) : std::nullopt;
+    return b.Ok ? std::optional<QueuedTask>(QueuedTask{b.Input, b.Output}) : std::nullopt;
   };
   ASSERT_TRUE(run.Queue(list.Count(), build)) << view.warnings.join('\n').toStdString();
   ASSERT_EQ(run.Outcomes().size(), 3u);

@@ -20,14 +20,14 @@ void EnsureApp() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-struct RecordingView : TBatchView {
+struct RecordingView : BatchView {
   QStringList tips, warnings, lines, times;
   std::vector<int> clip, run, finished;
   bool settingsEnabled = true, ended = false, completed = false, completedStopped = false;
   void ShowTips(const QString& t) override { tips << t; }
   void ShowWarning(const QString& t) override { warnings << t; }
   void SettingsEnabled(bool e) override { settingsEnabled = e; }
-  void Progress(const TRunProgress& p) override {
+  void Progress(const RunProgress& p) override {
     lines << p.ClipLine;
     clip.push_back(p.Clip.value_or(-1));
     run.push_back(p.Run);
@@ -41,12 +41,12 @@ struct RecordingView : TBatchView {
   }
 };
 
-TBatchRun::TaskBuilder Builder(QStringList inputs, QStringList outputs) {
+BatchRun::TaskBuilder Builder(QStringList inputs, QStringList outputs) {
   return [inputs, outputs](int i, QString&) {
-    TQueuedTask t;
+    QueuedTask t;
     t.Input.FileName = inputs[i];
     t.Output.FileName = outputs[i];
-    return std::optional<TQueuedTask>(t);
+    return std::optional<QueuedTask>(t);
   };
 }
 
@@ -130,7 +130,7 @@ TEST_F(BatchRunTest, QueueFailuresClearEverythingAndKeepSettingsEnabled) {
   for (const Case& c : cases) {
     ScriptedEngine e;
     RecordingView v;
-    TBatchRun run(e, &v);
+    BatchRun run(e, &v);
     run.Open(2);
     EXPECT_FALSE(run.Queue(2, Builder(c.inputs, c.outputs)));
     EXPECT_EQ(e.tasks, 0);
@@ -142,15 +142,15 @@ TEST_F(BatchRunTest, QueueFailuresClearEverythingAndKeepSettingsEnabled) {
 }
 
 TEST_F(BatchRunTest, BuilderFailureStopsTheQueueWithItsReason) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   int built = 0;
-  const auto build = [&](int i, QString& error) -> std::optional<TQueuedTask> {
+  const auto build = [&](int i, QString& error) -> std::optional<QueuedTask> {
     ++built;
     if (i == 1) {
       error = "No free output name for /i/b.avi";
       return std::nullopt;
     }
-    TQueuedTask t;
+    QueuedTask t;
     t.Input.FileName = "/i/a.avi";
     t.Output.FileName = "/o/a.avi";
     return t;
@@ -163,7 +163,7 @@ TEST_F(BatchRunTest, BuilderFailureStopsTheQueueWithItsReason) {
 }
 
 TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(3);
   ASSERT_TRUE(
@@ -194,7 +194,7 @@ TEST_F(BatchRunTest, ThreeTasksShowClipNumbersAndWholeRunPercent) {
 }
 
 TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(2);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/My_Title_a_(new).avi", "/o/b_(new).avi"})));
@@ -217,7 +217,7 @@ TEST_F(BatchRunTest, FailedTaskWarnsTwiceAndTheRunGoesOn) {
 // A task whose input ended early: its output is kept and counted as the latest, the warning says
 // where it ended, and the run goes on without counting as stopped.
 TEST_F(BatchRunTest, ATaskThatEndedEarlyIsReportedAndTheRunGoesOn) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(2);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.mkv", "/i/b.mkv"}, {"/o/a.mkv", "/o/b.mkv"})));
@@ -229,7 +229,7 @@ TEST_F(BatchRunTest, ATaskThatEndedEarlyIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(view.warnings, QStringList{why});
   EXPECT_EQ(view.finished, std::vector<int>{1});
   EXPECT_FALSE(run.Stopped());
-  const TTaskOutcome& early = run.Outcomes()[0];
+  const TaskOutcome& early = run.Outcomes()[0];
   EXPECT_EQ(early.EndedEarlyAt, 1200000);
   EXPECT_FALSE(early.Finished);
   EXPECT_FALSE(early.Failed);
@@ -243,7 +243,7 @@ TEST_F(BatchRunTest, ATaskThatEndedEarlyIsReportedAndTheRunGoesOn) {
 }
 
 TEST_F(BatchRunTest, ProgressWithoutLengthOrWithNegativePosition) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
   engine.SendProgress(0, 100, 0);  // unknown length: the line moves, the gauges do not
   ASSERT_EQ(view.clip.size(), 1u);
@@ -254,7 +254,7 @@ TEST_F(BatchRunTest, ProgressWithoutLengthOrWithNegativePosition) {
 }
 
 TEST_F(BatchRunTest, ElapsedAndRemainingTime) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
   run.Tick();
   EXPECT_EQ(view.times.last(), "00:00:01|??:??:??");
@@ -264,7 +264,7 @@ TEST_F(BatchRunTest, ElapsedAndRemainingTime) {
 }
 
 TEST_F(BatchRunTest, PauseResumeAndStop) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/b.avi"})));
   ASSERT_TRUE(run.Start());
   run.Pause();
@@ -287,7 +287,7 @@ TEST_F(BatchRunTest, PauseResumeAndStop) {
 
 TEST_F(BatchRunTest, TheNameATaskActuallyWroteIsWhatTheRunShows) {
   // The first name was taken after queueing; the task wrote the rule's next free name.
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(2);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a_(new).avi", "/o/b_(new).avi"})));
@@ -309,7 +309,7 @@ TEST_F(BatchRunTest, TheNameATaskActuallyWroteIsWhatTheRunShows) {
 }
 
 TEST_F(BatchRunTest, StopHandlesTheEnginesLastEventsBeforeItReturns) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   run.SetAfterDone(0);
   run.Open(2);
   ASSERT_TRUE(run.Queue(2, Builder({"/i/a.avi", "/i/b.avi"}, {"/o/a.avi", "/o/b.avi"})));
@@ -337,12 +337,12 @@ TEST_F(BatchRunTest, StopHandlesTheEnginesLastEventsBeforeItReturns) {
 }
 
 TEST_F(BatchRunTest, SeveralReceiversHearTheEnginesSignals) {
-  TBatchRun run(engine, &view);
+  BatchRun run(engine, &view);
   ASSERT_TRUE(run.Queue(1, Builder({"/i/a.avi"}, {"/o/a.avi"})));
   std::vector<int64_t> tray;
   QObject window;
-  QObject::connect(&engine, &TRunEngine::progress, &window,
-                   [&](const TProgressInfo& p) { tray.push_back(p.Position); });
+  QObject::connect(&engine, &RunEngine::progress, &window,
+                   [&](const ProgressInfo& p) { tray.push_back(p.Position); });
   engine.SendProgress(0, 250, 1000);
   EXPECT_EQ(tray, std::vector<int64_t>{250});
   EXPECT_EQ(view.clip.back(), 25);

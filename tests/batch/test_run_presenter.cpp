@@ -44,7 +44,7 @@ bool RunEventsUntil(Pred done, int ms = 5000) {
   return done();
 }
 
-struct RecordingRunView : TRunView {
+struct RecordingRunView : RunView {
   QStringList tips, warnings, questions, lines, times, sounds, trayHints, trayCaptions, events;
   std::vector<int> clipGauge, runGauge, trayPictures;
   bool answer = true;  // to every question
@@ -103,8 +103,8 @@ class RunPresenterTest : public ::testing::Test {
   QString ini_;
   ScriptedSource source_;
   ScriptedEngine& engine_ = source_.engine;
-  TFileList& files_ = source_.files;
-  TLayerList& layers_ = source_.layers;
+  FileList& files_ = source_.files;
+  LayerList& layers_ = source_.layers;
   int& afterDone_ = source_.afterDone;
   RecordingRunView view_;
   std::unique_ptr<RunPresenter> presenter_;

@@ -17,7 +17,7 @@ namespace {
 using namespace cli;
 
 // The parse in one line, so that a table can say what it expects.
-QString Describe(const TCommandLine& l) {
+QString Describe(const CommandLine& l) {
   QStringList parts = {CommandName(l.Cmd).isEmpty() ? QStringLiteral("-") : CommandName(l.Cmd)};
   if (l.Help) parts << QStringLiteral("help");
   if (l.Version) parts << QStringLiteral("version");
@@ -109,7 +109,7 @@ TEST(CliArgs, ParsesWhatUsersTypeAndRefusesMistakesByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    TCommandLine line;
+    CommandLine line;
     QString error;
     const bool ok = ParseArguments(c.args, line, &error);
     if (c.parsed) {
@@ -125,7 +125,7 @@ TEST(CliArgs, ParsesWhatUsersTypeAndRefusesMistakesByName) {
 
 // Every short form lands on its long option.
 TEST(CliArgs, ShortFormsAreTheirLongOptions) {
-  TCommandLine line;
+  CommandLine line;
   QString error;
   ASSERT_TRUE(ParseArguments(
       {"run", "-p", "x.stampwise", "-f", "mkv", "-s", "720p", "-b", "2M",  "-e", "libx264", "-r",
@@ -192,13 +192,13 @@ TEST(CliArgs, EveryCommandHasItsOwnHelp) {
 
 // A value as typed against the item it must land on (or the error it must give).
 TEST(CliValues, ForgivingValuesLandOnTheirItems) {
-  TOutputChoices mp4;
+  OutputChoices mp4;
   ApplyFormat(mp4, ofMP4);
-  TOutputChoices mpg;
+  OutputChoices mpg;
   ApplyFormat(mpg, ofMPG);
-  TOutputChoices mkv;
+  OutputChoices mkv;
   ApplyFormat(mkv, ofMKV);
-  TOutputChoices avi;
+  OutputChoices avi;
   ApplyFormat(avi, ofAVI);
   struct Case {
     ChoiceList list;
@@ -287,7 +287,7 @@ TEST(CliValues, ForgivingValuesLandOnTheirItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    const TValueMatch m = MatchChoice(c.list, c.items, QString::fromLatin1(c.value), QStringLiteral("MPG"));
+    const ValueMatch m = MatchChoice(c.list, c.items, QString::fromLatin1(c.value), QStringLiteral("MPG"));
     if (c.item) {
       ASSERT_GE(m.Index, 0) << m.Error.toStdString();
       EXPECT_EQ(c.items[m.Index], QString::fromLatin1(c.item));
@@ -335,11 +335,11 @@ TEST(CliValues, ChoicesResolveOverTheFormatsLists) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    TCommandLine line;
+    CommandLine line;
     QString error;
     ASSERT_TRUE(ParseArguments(c.args, line, &error)) << error.toStdString();
-    TOutputChoices out;
-    const bool ok = ResolveChoices(line, TOutputChoices{}, out, error);
+    OutputChoices out;
+    const bool ok = ResolveChoices(line, OutputChoices{}, out, error);
     if (c.format < 0) {
       EXPECT_FALSE(ok);
       EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
@@ -390,7 +390,7 @@ TEST(CliValues, TimesAsPeopleWriteThem) {
 }
 
 TEST(CliProgressText, TheTerminalLineFitsEveryWidth) {
-  TProgressFigures f;
+  ProgressFigures f;
   f.Task = 12;
   f.Tasks = 120;
   f.Name = QStringLiteral("a_rather_long_holiday_video_name_from_the_camera.mp4");
@@ -419,7 +419,7 @@ TEST(CliProgressText, TheTerminalLineFitsEveryWidth) {
   EXPECT_TRUE(narrow.contains("left")) << narrow.toStdString();
   EXPECT_FALSE(narrow.contains("7.49x")) << narrow.toStdString();
 
-  TProgressFigures unknown;
+  ProgressFigures unknown;
   unknown.Task = 1;
   unknown.Tasks = 1;
   unknown.Name = QStringLiteral("x.mp4");

@@ -61,7 +61,7 @@ const char* kTestProjects[] = {
 
 // A design as the program saves it: every layer kind with keys, effects and output choices.
 QString SaveSample(const QString& path) {
-  TProject p;
+  Project p;
   auto shape = std::make_unique<TSignLayer>(kShapeRectangle);
   shape->State.Points = {MakeFixedPoint(1, 2), MakeFixedPoint(30, 40)};
   shape->AddKey();

@@ -199,7 +199,7 @@ void EditorRig::Open(bool secondsScale) {
 TTextLayer* EditorRig::AddText(const QString& text, double x, double y) {
   {
     // Only the box: typing would change the layer selected now.
-    TLoadingControls loading(state);
+    LoadingControlsGuard loading(state);
     editor.Memo1Change(QStringList{text});
   }
   editor.ADD_TEXT_BUTTONClick();

@@ -16,7 +16,7 @@
 #include <vector>
 
 // Records every call in order (by name) and keeps the latest values.
-class RecordingView : public TEditorView, public TTextEditorView {
+class RecordingView : public EditorView, public TextEditorView {
  public:
   std::vector<std::string> calls;
   QImage frame;
@@ -40,7 +40,7 @@ class RecordingView : public TEditorView, public TTextEditorView {
   std::function<void()> styleDialog;
   // When set, every control the presenter loads is written back through its change handler,
   // as widgets whose signals were not blocked would do.
-  TTextEditorPresenter* echo = nullptr;
+  TextEditorPresenter* echo = nullptr;
 
   void ShowFrame(const QImage& f) override;
   void ShowTimeLine(const TimeLinePicture& p) override;
@@ -81,12 +81,12 @@ int64_t EditorTestClipDurationUs();
 // A text editor over a project's layer list, opened on the test clip.
 struct EditorRig {
   TestDir dir;
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   RecordingView view;
-  TTextEditorPresenter editor;
+  TextEditorPresenter editor;
 
   EditorRig();
   // Activation on the test clip; switches to the seconds scale when asked (1 px = 1 tick).

@@ -194,11 +194,11 @@ bool LibraryRecordingView::ConfirmDelete() {
   return confirm;
 }
 
-bool WaitForThumbnails(TImageLibraryPresenter& library, int timeoutMs) {
+bool WaitForThumbnails(ImageLibraryPresenter& library, int timeoutMs) {
   return QTest::qWaitFor([&] { return !library.ThumbnailsPending(); }, timeoutMs);
 }
 
-bool WaitForAnimation(TImageLibraryPresenter& library, int timeoutMs) {
+bool WaitForAnimation(ImageLibraryPresenter& library, int timeoutMs) {
   return QTest::qWaitFor([&] { return !library.AnimationPending(); }, timeoutMs);
 }
 

@@ -25,7 +25,7 @@ QByteArray HugeBmp();
 QString WriteBytes(const QString& path, const QByteArray& bytes);
 
 // Records what the picture editor's own view is told.
-class ImageRecordingView : public RecordingView, public TImageEditorView {
+class ImageRecordingView : public RecordingView, public ImageEditorView {
  public:
   ImageControls image;
   QImage thumbnail;
@@ -34,7 +34,7 @@ class ImageRecordingView : public RecordingView, public TImageEditorView {
   std::function<void()> library;
   // When set, every control the presenter loads (with LoadingControls set) is written back through
   // its change handler, as widgets whose signals were not blocked would do.
-  TImageEditorPresenter* imageEcho = nullptr;
+  ImageEditorPresenter* imageEcho = nullptr;
 
   void ShowImageControls(const ImageControls& c) override;
   void ShowChooserThumbnail(const QImage& t) override;
@@ -47,12 +47,12 @@ struct ImageRig {
   // The clip and the GUI application the editors' tests share, before anything else.
   bool clipReady = !EditorTestClip().isEmpty();
   TestDir dir;
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   ImageRecordingView view;
-  TImageEditorPresenter editor;
+  ImageEditorPresenter editor;
 
   ImageRig();
   QString SetupIni() const { return dir.file(QStringLiteral("Setup.ini")); }
@@ -69,7 +69,7 @@ struct ImageRig {
 };
 
 // The library's presenter with a view that records and answers its questions.
-class LibraryRecordingView : public TImageLibraryView {
+class LibraryRecordingView : public ImageLibraryView {
  public:
   int category = -1;
   int paintBoxWidth = 0;
@@ -93,8 +93,8 @@ class LibraryRecordingView : public TImageLibraryView {
 };
 
 // Waits (with the event loop running) until the library has read every thumbnail.
-bool WaitForThumbnails(TImageLibraryPresenter& library, int timeoutMs = 30000);
+bool WaitForThumbnails(ImageLibraryPresenter& library, int timeoutMs = 30000);
 // Waits until the selected picture's frames were read.
-bool WaitForAnimation(TImageLibraryPresenter& library, int timeoutMs = 30000);
+bool WaitForAnimation(ImageLibraryPresenter& library, int timeoutMs = 30000);
 // Whether a cell shows anything besides white.
 bool CellDrawn(const QImage& cell);

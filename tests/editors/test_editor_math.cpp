@@ -85,7 +85,7 @@ TEST(EditorMath, TheKeyUnderThePlayheadDecidesTheButtons) {
   struct Case {
     std::vector<int> markers;
     int playhead;
-    TKeySelection expect;
+    KeySelection expect;
   } cases[] = {
       {{}, 10, {-1, true, false, false, false}},
       {{5}, 15, {0, false, true, false, false}},   // one key: no navigation

@@ -395,7 +395,7 @@ TEST(EditorPresenter, DraggingOnTheDisplayMovesTheSelectedLayer) {
   EditorRig rig;
   rig.Open();
   TTextLayer* t = rig.AddText(QStringLiteral("MOVE ME"), 25, 50);
-  const TDrawRect r = t->State.DrawRect;
+  const PixelRect r = t->State.DrawRect;
   ASSERT_GT(r.Right, r.Left);
   const QPointF inside((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
   rig.editor.TEXT_DISPLAYMouseMove(inside, false);
@@ -428,7 +428,7 @@ TEST(EditorPresenter, ShiftLocksTheDragToTheLargerAxis) {
     EditorRig rig;
     rig.Open();
     TTextLayer* t = rig.AddText(QStringLiteral("AXIS"), 25, 50);
-    const TDrawRect r = t->State.DrawRect;
+    const PixelRect r = t->State.DrawRect;
     const QPointF inside((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
     rig.editor.TEXT_DISPLAYMouseMove(inside, false);
     rig.editor.TEXT_DISPLAYMouseDown(inside);
@@ -446,7 +446,7 @@ TEST(EditorPresenter, PickingHonoursOrderFreezeVisibilityAndTiles) {
   rig.Open();
   TTextLayer* under = rig.AddText(QStringLiteral("UNDER UNDER"), 20, 50);
   TTextLayer* over = rig.AddText(QStringLiteral("OVER OVER"), 20, 50);
-  const TDrawRect r = over->State.DrawRect;
+  const PixelRect r = over->State.DrawRect;
   const QPointF both(r.Left + 3, (r.Top + r.Bottom) / 2.0);
   // The first layer in list order wins.
   rig.editor.SelectRow(1);

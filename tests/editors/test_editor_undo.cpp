@@ -25,7 +25,7 @@ struct UndoCase {
 };
 
 void DragDisplay(EditorRig& r, QPointF by, bool shift = false) {
-  const TDrawRect d = DrawRectOf(*r.Layer(r.state.SelLayer));
+  const PixelRect d = DrawRectOf(*r.Layer(r.state.SelLayer));
   const QPointF p((d.Left + d.Right) / 2.0, (d.Top + d.Bottom) / 2.0);
   r.editor.TEXT_DISPLAYMouseMove(p, false);
   r.editor.TEXT_DISPLAYMouseDown(p);
@@ -120,7 +120,7 @@ const UndoCase kCases[] = {
     {"automatic size", Nothing, [](EditorRig& r) { r.editor.AutoSizeCheckClick(true); }},
     {"style dialog", Nothing,
      [](EditorRig& r) {
-       TTextStylePresenter& s = r.editor.Style();
+       TextStylePresenter& s = r.editor.Style();
        s.FormActivate();
        s.checkbox16Click(true);
        s.TEXT3DClick(true);

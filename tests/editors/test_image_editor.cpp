@@ -248,7 +248,7 @@ TEST(ImageEditor, AutomaticSizeTakesTheRatiosOfTheLastDrawing) {
   EXPECT_TRUE(r.view.image.HeightEnabled);
   // While the controls are loaded the box changes nothing.
   {
-    TLoadingControls loading(r.state);
+    LoadingControlsGuard loading(r.state);
     r.editor.AutoSizeCheckClick(true);
   }
   EXPECT_EQ(layer->State.AutoSize, 0);
@@ -271,7 +271,7 @@ TEST(ImageEditor, TheGridPlacesThePictureAsDrawn) {
     EXPECT_EQ(r.view.controls.Y, expect[b].y()) << b;
   }
   // Bottom right puts the picture against the frame's corner.
-  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{240, 180, 320, 240}));
+  EXPECT_EQ(layer->State.DrawRect, (PixelRect{240, 180, 320, 240}));
   // At a bigger size the grid uses the size drawn.
   r.DragWidth(5);  // 124 %: 119 x 74
   r.editor.GridClick(8);
@@ -284,7 +284,7 @@ TEST(ImageEditor, TheGridPlacesThePictureAsDrawn) {
   EXPECT_EQ(ReadKeyed(*layer, 0).PosY, 5);
   // Nothing while the controls are loaded.
   {
-    TLoadingControls loading(r.state);
+    LoadingControlsGuard loading(r.state);
     r.editor.GridClick(8);
   }
   EXPECT_EQ(layer->State.PosX, 5);
@@ -298,7 +298,7 @@ TEST(ImageEditor, TileModeAndGap) {
   r.editor.TITLE_boxChange(1);
   EXPECT_EQ(layer->State.TileMode, 1);
   // A tiled picture covers the frame and cannot be picked on the display.
-  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{-100, -100, -10, -10}));
+  EXPECT_EQ(layer->State.DrawRect, (PixelRect{-100, -100, -10, -10}));
   r.editor.TEXT_DISPLAYMouseMove(QPointF(70, 80), false);
   EXPECT_FALSE(r.view.displayMove);
   r.editor.TITLE_boxChange(0);
@@ -699,7 +699,7 @@ TEST(ImageEditor, PicturesThatDoNotReadLeaveThingsAsTheyWere) {
     const QString saved = r.dir.file(QStringLiteral("bad.swp"));
     QString error;
     ASSERT_TRUE(SaveProject(r.project, saved, &error)) << error.toStdString();
-    TProject back;
+    Project back;
     QStringList warnings;
     EXPECT_TRUE(LoadProject(saved, back, &error, &warnings)) << error.toStdString();
     EXPECT_EQ(warnings.size(), 2) << c.name;
@@ -726,7 +726,7 @@ TEST(ImageEditor, PictureNamesWithSpacesAccentsAndOtherScripts) {
   const QString saved = r.dir.file(QStringLiteral("projet été.swp"));
   QString error;
   ASSERT_TRUE(SaveProject(r.project, saved, &error)) << error.toStdString();
-  TProject back;
+  Project back;
   QStringList warnings;
   ASSERT_TRUE(LoadProject(saved, back, &error, &warnings)) << error.toStdString();
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
@@ -736,7 +736,7 @@ TEST(ImageEditor, PictureNamesWithSpacesAccentsAndOtherScripts) {
   EXPECT_EQ(reread->FileName, path);
   EXPECT_TRUE(reread->ReadFromFile());
   // The editor made again starts from the remembered picture.
-  TImageEditorPresenter again(r.state, r.edits, r.decoder, r.SetupIni());
+  ImageEditorPresenter again(r.state, r.edits, r.decoder, r.SetupIni());
   again.FormCreate();
   EXPECT_EQ(r.state.ChosenPicturePath, gif);
   EXPECT_TRUE(again.ChooserAnimated());

@@ -21,9 +21,9 @@ namespace {
 struct LibraryRig {
   bool clipReady = !EditorTestClip().isEmpty();  // the GUI application the editors' tests share
   TestDir root;
-  TEditorState state;
+  EditorState state;
   LibraryRecordingView view;
-  TImageLibraryPresenter library{state};
+  ImageLibraryPresenter library{state};
 
   LibraryRig() {
     ProgramPaths::SetOverrideRoot(root.path());
@@ -33,7 +33,7 @@ struct LibraryRig {
 
   // Category folder k, made.
   QString Folder(int k) {
-    const QString f = TImageLibraryPresenter::CategoryFolder(k);
+    const QString f = ImageLibraryPresenter::CategoryFolder(k);
     QDir().mkpath(f);
     return f;
   }
@@ -49,9 +49,9 @@ TEST(ImageLibrary, CategoriesAreFoldersBesideTheProgram) {
   const QStringList names = LibraryCategoryNames();
   ASSERT_EQ(names.size(), kLibraryCategoryCount);
   for (int k = 0; k < kUserCategory; ++k)
-    EXPECT_EQ(TImageLibraryPresenter::CategoryFolder(k),
+    EXPECT_EQ(ImageLibraryPresenter::CategoryFolder(k),
               r.root.path() + QStringLiteral("/Example/") + names[k] + '/');
-  EXPECT_EQ(TImageLibraryPresenter::CategoryFolder(kUserCategory),
+  EXPECT_EQ(ImageLibraryPresenter::CategoryFolder(kUserCategory),
             r.root.path() + QStringLiteral("/Example/User/"));
   // Entering the user's category makes its folder; the others are only read.
   EXPECT_FALSE(QFileInfo::exists(r.root.file(QStringLiteral("Example/User"))));
@@ -90,7 +90,7 @@ TEST(ImageLibrary, ShowsTheFilesItAcceptsAndFillsThumbnailsOffTheWindowThread) {
   // The scan returned before any picture was read: the thumbnails come through the event loop.
   EXPECT_TRUE(r.library.ThumbnailsPending());
   EXPECT_TRUE(r.library.Cell(0).isNull());
-  QSignalSpy done(&r.library, &TImageLibraryPresenter::ThumbnailsFinished);
+  QSignalSpy done(&r.library, &ImageLibraryPresenter::ThumbnailsFinished);
   ASSERT_TRUE(WaitForThumbnails(r.library));
   EXPECT_EQ(done.count(), 1);
   // Each thumbnail keeps its aspect ratio and sits in the middle of its cell.

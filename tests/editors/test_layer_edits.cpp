@@ -17,12 +17,12 @@ namespace {
 
 struct Rig {
   TestDir dir;
-  TProject project;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  LayerEdits edits{project.Layers};
   std::vector<std::pair<TLayer*, EditPlace>> restored;
 
   Rig() {
-    QObject::connect(&edits, &TLayerEdits::Restored,
+    QObject::connect(&edits, &LayerEdits::Restored,
                      [this](TLayer* l, const EditPlace& p) { restored.emplace_back(l, p); });
   }
 

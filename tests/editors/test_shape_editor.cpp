@@ -24,8 +24,8 @@ class ShapeRecordingView : public RecordingView, public ShapeEditorView {
   int displayFocus = 0;
   QStringList hint;
   int hints = 0;
-  std::optional<TColor> colourAnswer;  // what the user confirms (nothing: Cancel)
-  std::vector<TColor> colourStarts;    // where each colour dialog started
+  std::optional<RgbColor> colourAnswer;  // what the user confirms (nothing: Cancel)
+  std::vector<RgbColor> colourStarts;    // where each colour dialog started
 
   void ShowShapeControls(const ShapeControls& c) override { shape = c; }
   void SetSignCursor(SignCursor c) override { cursor = c; }
@@ -35,7 +35,7 @@ class ShapeRecordingView : public RecordingView, public ShapeEditorView {
     hint = lines;
     ++hints;
   }
-  std::optional<TColor> ChooseColor(TColor start) override {
+  std::optional<RgbColor> ChooseColor(RgbColor start) override {
     colourStarts.push_back(start);
     return colourAnswer;
   }
@@ -44,9 +44,9 @@ class ShapeRecordingView : public RecordingView, public ShapeEditorView {
 struct ShapeRig {
   bool clipReady = !EditorTestClip().isEmpty();
   TestDir dir;
-  TProject project;
-  TEditorState state;
-  TLayerEdits edits{project.Layers};
+  Project project;
+  EditorState state;
+  LayerEdits edits{project.Layers};
   TFFDecoder decoder;
   ShapeRecordingView view;
   ShapeEditorPresenter editor{state, edits, decoder};
@@ -114,7 +114,7 @@ struct ShapeRig {
 
 std::vector<QPoint> Pixels(const TArrayOfFixedPoint& points) {
   std::vector<QPoint> out;
-  for (const TFixedPoint& p : points)
+  for (const FixedPoint& p : points)
     out.emplace_back(static_cast<int>(std::lround(FromFixed(p.X))),
                      static_cast<int>(std::lround(FromFixed(p.Y))));
   return out;
@@ -472,7 +472,7 @@ TEST(ShapeEditorDrawing, NewShapesTakeTheStyleControls) {
   EXPECT_EQ(ellipse->State.FillColor, 0x0000FF);
   EXPECT_EQ(ellipse->State.LineColor, 0x00FF00);
   // The dialog starts at the colour it returned last.
-  EXPECT_EQ(r.view.colourStarts, (std::vector<TColor>{kColorBlack, 0x00FF00}));
+  EXPECT_EQ(r.view.colourStarts, (std::vector<RgbColor>{kColorBlack, 0x00FF00}));
   // The filled ellipse is painted: its centre has the fill colour.
   EXPECT_EQ(r.view.frame.pixel(80, 65) & 0xFFFFFF, 0x0000FFu);
 }

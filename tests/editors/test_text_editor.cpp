@@ -14,7 +14,7 @@ namespace {
 TEST(TextEditor, AddTakesTheStyleDialogsColourFontSizeSpacingAndStrokeColourOnly) {
   EditorRig rig;
   rig.Open();
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   // The dialog shows bold, a size, a spacing and colours from earlier choices.
   rig.view.styleDialog = [&] {
     style.FormActivate();
@@ -67,7 +67,7 @@ TEST(TextEditor, TypingChangesTheSelectedTextLayerOnly) {
   rig.editor.Memo1Change(QStringList{QStringLiteral("after"), QStringLiteral("two")});
   EXPECT_EQ(t->Lines, (QStringList{QStringLiteral("after"), QStringLiteral("two")}));
   EXPECT_EQ(
-      rig.editor.RowsModel()->data(rig.editor.RowsModel()->index(0), TLayerRowsModel::TextRole).toString(),
+      rig.editor.RowsModel()->data(rig.editor.RowsModel()->index(0), LayerRowsModel::TextRole).toString(),
       QStringLiteral("after\ntwo"));
   // Emptying the box keeps the last text.
   rig.editor.Memo1Change(QStringList{});
@@ -169,7 +169,7 @@ TEST(TextEditor, AutomaticSizeTakesRatiosFromTheFrame) {
   EXPECT_DOUBLE_EQ(t->State.FontRatio, 18.0 / 320);
   EXPECT_DOUBLE_EQ(t->State.SpacingRatio, 10.0 / 240);
   // A size change in the style dialog while it is on follows into the ratio.
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   style.FormActivate();
   style.fontsizeBoxChange(QStringLiteral("64"));
   EXPECT_EQ(t->State.FontSize, 64);
@@ -204,49 +204,49 @@ TEST(TextEditor, TheStyleButtonPausesPlaybackAndActivationRunsAgain) {
 
 struct StyleCase {
   const char* name;
-  std::function<void(TTextStylePresenter&)> change;
+  std::function<void(TextStylePresenter&)> change;
   std::function<bool(const TMyTEXT_LAYER&)> applied;
 };
 
 TEST(TextStyle, EachChangeIsLiveAndCancelPutsItBack) {
   const StyleCase cases[] = {
-      {"bold", [](TTextStylePresenter& s) { s.checkbox16Click(true); },
+      {"bold", [](TextStylePresenter& s) { s.checkbox16Click(true); },
        [](const TMyTEXT_LAYER& t) { return t.Bold == 1; }},
-      {"italic", [](TTextStylePresenter& s) { s.CheckBox9Click(true); },
+      {"italic", [](TextStylePresenter& s) { s.CheckBox9Click(true); },
        [](const TMyTEXT_LAYER& t) { return t.Italic == 1; }},
-      {"centre", [](TTextStylePresenter& s) { s.SpeedButton6Click(); },
+      {"centre", [](TextStylePresenter& s) { s.SpeedButton6Click(); },
        [](const TMyTEXT_LAYER& t) { return t.AlignCenter == 1 && t.AlignLeft == 0 && t.AlignRight == 0; }},
-      {"right", [](TTextStylePresenter& s) { s.SpeedButton7Click(); },
+      {"right", [](TextStylePresenter& s) { s.SpeedButton7Click(); },
        [](const TMyTEXT_LAYER& t) { return t.AlignRight == 1 && t.AlignLeft == 0 && t.AlignCenter == 0; }},
-      {"font", [](TTextStylePresenter& s) { s.font_list1Change(QStringLiteral("DejaVu Serif")); },
+      {"font", [](TextStylePresenter& s) { s.font_list1Change(QStringLiteral("DejaVu Serif")); },
        [](const TMyTEXT_LAYER& t) { return t.FontName == QStringLiteral("DejaVu Serif"); }},
-      {"size", [](TTextStylePresenter& s) { s.fontsizeBoxChange(QStringLiteral("36")); },
+      {"size", [](TextStylePresenter& s) { s.fontsizeBoxChange(QStringLiteral("36")); },
        [](const TMyTEXT_LAYER& t) { return t.FontSize == 36; }},
-      {"size not a number", [](TTextStylePresenter& s) { s.fontsizeBoxChange(QString()); },
+      {"size not a number", [](TextStylePresenter& s) { s.fontsizeBoxChange(QString()); },
        [](const TMyTEXT_LAYER& t) { return t.FontSize == 20; }},
-      {"spacing", [](TTextStylePresenter& s) { s.LabeledEdit1Change(-12.4, 5); },
+      {"spacing", [](TextStylePresenter& s) { s.LabeledEdit1Change(-12.4, 5); },
        [](const TMyTEXT_LAYER& t) { return t.LineSpacing == -12 && t.CharSpacing == 5; }},
       {"scale",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.Scale_wChange(250.5);
          s.Scale_hChange(51);
        },
        [](const TMyTEXT_LAYER& t) { return t.ScaleW == 250 && t.ScaleH == 51; }},
       {"shadow",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.CheckBox14Click(true);
          s.edit2Change(-4);
        },
        [](const TMyTEXT_LAYER& t) { return t.Shadow == 1 && t.ShadowOffset == -4; }},
       {"stroke",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.TEXTStrokeClick(true);
          s.bsSkinSpinEdit2Change(3);
          s.CheckBox2Click(true);
        },
        [](const TMyTEXT_LAYER& t) { return t.Stroke == 1 && t.StrokeWidth == 3 && t.StrokeFill == 1; }},
       {"arc",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.TEXT3DClick(true);
          s.circle_box1Change(150, 80, -90, 90);
        },
@@ -254,16 +254,16 @@ TEST(TextStyle, EachChangeIsLiveAndCancelPutsItBack) {
          return t.ArcText == 1 && t.ArcRadiusX == 150 && t.ArcRadiusY == 80 && t.ArcStart == 270 &&
                 t.ArcEnd == 90;
        }},
-      {"text colour", [](TTextStylePresenter& s) { s.Shape12MouseUp(false); },
+      {"text colour", [](TextStylePresenter& s) { s.Shape12MouseUp(false); },
        [](const TMyTEXT_LAYER& t) { return t.TextColor == 0x123456; }},
       {"shadow colour",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.CheckBox14Click(true);
          s.Shape43MouseUp(false);
        },
        [](const TMyTEXT_LAYER& t) { return t.ShadowColor == 0x123456; }},
       {"stroke colour",
-       [](TTextStylePresenter& s) {
+       [](TextStylePresenter& s) {
          s.TEXTStrokeClick(true);
          s.CheckBox2Click(true);
          s.Shape1MouseUp(false);
@@ -271,11 +271,11 @@ TEST(TextStyle, EachChangeIsLiveAndCancelPutsItBack) {
        [](const TMyTEXT_LAYER& t) { return t.StrokeColor == 0x123456; }},
   };
   // A colour picker that always answers the same colour.
-  struct Picker : TTextStyleView {
+  struct Picker : TextStyleView {
     TextStyleControls shown;
     int closes = 0;
     void ShowStyleControls(const TextStyleControls& c) override { shown = c; }
-    std::optional<TColor> ChooseColor(TColor) override { return TColor{0x123456}; }
+    std::optional<RgbColor> ChooseColor(RgbColor) override { return RgbColor{0x123456}; }
     void CloseDialog() override { ++closes; }
   };
   for (const StyleCase& c : cases) {
@@ -288,7 +288,7 @@ TEST(TextStyle, EachChangeIsLiveAndCancelPutsItBack) {
     rig.editor.AutoSizeCheckClick(true);
     rig.edits.CloseMerging();
     Picker picker;
-    TTextStylePresenter& style = rig.editor.Style();
+    TextStylePresenter& style = rig.editor.Style();
     style.SetView(&picker);
     const QByteArray before = rig.ProjectBytes();
     const TextStyleControls controlsBefore = style.Controls();
@@ -318,7 +318,7 @@ TEST(TextStyle, OkKeepsEverythingAsOneUndoStep) {
   EditorRig rig;
   rig.Open();
   TTextLayer* t = rig.AddText(QStringLiteral("ok"));
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   const QByteArray before = rig.ProjectBytes();
   const int steps = rig.edits.Stack()->count();
   style.FormActivate();
@@ -340,7 +340,7 @@ TEST(TextStyle, StrokeAndArcExcludeEachOther) {
   EditorRig rig;
   rig.Open();
   TTextLayer* t = rig.AddText(QStringLiteral("x"));
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   style.FormActivate();
   style.TEXT3DClick(true);
   EXPECT_EQ(t->State.ArcText, 1);
@@ -360,7 +360,7 @@ TEST(TextStyle, SymbolsGoAtTheEndOfTheText) {
   rig.Open();
   TTextLayer* t = rig.AddText(QStringLiteral("a"));
   rig.editor.Memo1Change(QStringList{QStringLiteral("first"), QStringLiteral("last")});
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   style.FormActivate();
   style.SpeedButton8Click();
   style.SpeedButton1Click();
@@ -376,12 +376,12 @@ TEST(TextStyle, SymbolsGoAtTheEndOfTheText) {
 TEST(TextStyle, WithoutATextLayerOnlyTheControlsChange) {
   EditorRig rig;
   rig.Open();
-  struct Picker : TTextStyleView {
+  struct Picker : TextStyleView {
     void ShowStyleControls(const TextStyleControls&) override {}
-    std::optional<TColor> ChooseColor(TColor) override { return TColor{0x00FF00}; }
+    std::optional<RgbColor> ChooseColor(RgbColor) override { return RgbColor{0x00FF00}; }
     void CloseDialog() override {}
   } picker;
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   style.SetView(&picker);
   style.FormActivate();
   rig.view.Clear();
@@ -404,7 +404,7 @@ TEST(TextStyle, SelectingATextLayerLoadsTheDialog) {
   EditorRig rig;
   rig.Open();
   TTextLayer* a = rig.AddText(QStringLiteral("a"));
-  TTextStylePresenter& style = rig.editor.Style();
+  TextStylePresenter& style = rig.editor.Style();
   style.FormActivate();
   style.checkbox16Click(true);
   style.circle_box1Change(100, 100, -90, 359);

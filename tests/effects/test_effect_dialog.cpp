@@ -168,7 +168,7 @@ TEST(EffectDialog, ActivationShowsTheClipBeforeAndAfterAndSavesTheSettings) {
   ASSERT_EQ(r.view.before.size(), QSize(320, 178));
   ASSERT_EQ(r.view.after.size(), QSize(320, 178));
   QImage expect = r.dialog.Preview().copy();
-  TLayerList none;
+  LayerList none;
   PaintOutputFrame(none, expect, 0);
   EXPECT_EQ(r.view.after.convertToFormat(QImage::Format_RGB32), expect);
   EXPECT_NE(r.view.after.convertToFormat(QImage::Format_RGB32),

@@ -24,7 +24,7 @@ bool FakeProbe(const QString& path, TList_item& item) {
   return true;
 }
 
-struct RecordingView : TFileListView {
+struct RecordingView : FileListView {
   QStringList tips;
   int available = 0, emptiedByClear = 0, emptiedByRemove = 0, beeps = 0;
   void ShowTips(const QString& t) override { tips << t; }
@@ -41,8 +41,8 @@ QStringList Names(const QString& stem, int n) {
 
 TEST(FileList, AddsInOrderAndSelectsTheLast) {
   RecordingView view;
-  TFileList list(FakeProbe, &view);
-  const TAddResult r = list.AddFiles({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+  FileList list(FakeProbe, &view);
+  const AddResult r = list.AddFiles({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
   EXPECT_EQ(r.Added, 3);
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Item(0).FullPath, "/v/a.avi");
@@ -57,9 +57,9 @@ TEST(FileList, AddsInOrderAndSelectsTheLast) {
 
 TEST(FileList, DuplicateIsRefusedAndReportedOnce) {
   RecordingView view;
-  TFileList list(FakeProbe, &view);
+  FileList list(FakeProbe, &view);
   list.AddFiles({"/v/a.avi"});
-  const TAddResult r = list.AddFiles({"/v/a.avi", "/v/A.avi"});  // case-sensitive identity
+  const AddResult r = list.AddFiles({"/v/a.avi", "/v/A.avi"});  // case-sensitive identity
   EXPECT_EQ(r.Duplicates, 1);
   EXPECT_EQ(list.Count(), 2);
   ASSERT_EQ(view.tips.size(), 1);
@@ -74,9 +74,9 @@ TEST(FileList, ReportsListNineNamesThenDots) {
   } cases[] = {{1, 1, false}, {2, 2, false}, {9, 9, false}, {10, 9, true}, {12, 9, true}};
   for (const Case& c : cases) {
     RecordingView view;
-    TFileList list(FakeProbe, &view);
+    FileList list(FakeProbe, &view);
     const QStringList bad = Names(QStringLiteral("bad"), c.count);
-    const TAddResult r = list.AddFiles(bad);
+    const AddResult r = list.AddFiles(bad);
     EXPECT_EQ(r.Unrecognised, c.count);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.SelectedIndex(), -1);
@@ -91,7 +91,7 @@ TEST(FileList, ReportsListNineNamesThenDots) {
   }
   // Twelve duplicates: count 12, nine names, dots.
   RecordingView view;
-  TFileList list(FakeProbe, &view);
+  FileList list(FakeProbe, &view);
   const QStringList twelve = Names(QStringLiteral("v"), 12);
   list.AddFiles(twelve);
   view.tips.clear();
@@ -104,7 +104,7 @@ TEST(FileList, ReportsListNineNamesThenDots) {
 
 TEST(FileList, RemoveKeepsIndexAndClearEmpties) {
   RecordingView view;
-  TFileList list(FakeProbe, &view);
+  FileList list(FakeProbe, &view);
   list.AddFiles({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
   list.Remove();  // the last of three
   EXPECT_EQ(list.Count(), 2);
@@ -130,8 +130,8 @@ TEST(FileList, RemoveKeepsIndexAndClearEmpties) {
 
 TEST(FileList, ProbeThatThrowsBeepsAndGoesOn) {
   RecordingView view;
-  TFileList list(FakeProbe, &view);
-  const TAddResult r = list.AddFiles({"/v/boom.avi", "/v/a.avi"});
+  FileList list(FakeProbe, &view);
+  const AddResult r = list.AddFiles({"/v/boom.avi", "/v/a.avi"});
   EXPECT_EQ(r.Added, 1);
   EXPECT_EQ(view.beeps, 1);
 }
@@ -153,8 +153,8 @@ TEST(FileList, FolderAddsListedExtensionsOnlyAndSkipsSubfolders) {
   touch(QStringLiteral("sub.avi/inner.avi"));
 
   RecordingView view;
-  TFileList list(FakeProbe, &view);
-  const TAddResult r = list.AddFolder(dir.path());
+  FileList list(FakeProbe, &view);
+  const AddResult r = list.AddFolder(dir.path());
   EXPECT_EQ(r.Added, 2);
   EXPECT_EQ(r.Unrecognised, 3);  // notes.txt and noext untested, bad.mkv failed the probe
   QStringList added;
@@ -245,10 +245,10 @@ TEST_F(ProbeClips, NonVideosAreRejected) {
   const QString audioPath = dir_.file(QStringLiteral("sound.m4a"));
   ASSERT_EQ(MakeTestClip(audioPath, audioOnly), "");
   RecordingView view;
-  TFileList list(decoder_, &view);
-  const TAddResult r = list.AddFiles({dir_.file(QStringLiteral("still.png")), text.fileName(),
-                                      dir_.file(QStringLiteral("empty.mp4")), dir_.path(),
-                                      dir_.file(QStringLiteral("missing.avi")), audioPath});
+  FileList list(decoder_, &view);
+  const AddResult r = list.AddFiles({dir_.file(QStringLiteral("still.png")), text.fileName(),
+                                     dir_.file(QStringLiteral("empty.mp4")), dir_.path(),
+                                     dir_.file(QStringLiteral("missing.avi")), audioPath});
   EXPECT_EQ(r.Added, 0);
   EXPECT_EQ(r.Unrecognised, 6);
   ASSERT_EQ(view.tips.size(), 1);

@@ -21,8 +21,8 @@
 
 namespace {
 
-struct RecordingView : TFileListView {
-  TFileList* list = nullptr;
+struct RecordingView : FileListView {
+  FileList* list = nullptr;
   QStringList order;  // FullPath of the last entry at each change
   QStringList tips;
   int available = 0;
@@ -55,7 +55,7 @@ bool WaitIdle(FileListAdder& adder, int ms = 20000) {
 TEST(FileListAdder, EntriesArriveInTheOrderGiven) {
   EnsureTestApp();
   RecordingView view;
-  TFileList list(nullptr, &view);
+  FileList list(nullptr, &view);
   view.list = &list;
   FileListAdder adder(list, nullptr, 3);
   adder.SetProber(SlowProbe);
@@ -82,7 +82,7 @@ TEST(FileListAdder, EntriesArriveInTheOrderGiven) {
 TEST(FileListAdder, DuplicatesAndRejectsAreReportedInOrderOnce) {
   EnsureTestApp();
   RecordingView view;
-  TFileList list(nullptr, &view);
+  FileList list(nullptr, &view);
   view.list = &list;
   FileListAdder adder(list, nullptr, 2);
   adder.SetProber(SlowProbe);
@@ -106,7 +106,7 @@ TEST(FileListAdder, DuplicatesAndRejectsAreReportedInOrderOnce) {
 TEST(FileListAdder, BatchesQueueBehindEachOther) {
   EnsureTestApp();
   RecordingView view;
-  TFileList list(nullptr, &view);
+  FileList list(nullptr, &view);
   view.list = &list;
   FileListAdder adder(list, nullptr, 2);
   adder.SetProber(SlowProbe);
@@ -117,12 +117,12 @@ TEST(FileListAdder, BatchesQueueBehindEachOther) {
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Item(2).FullPath, "/v/y9.avi");
   ASSERT_EQ(finished.count(), 2);
-  EXPECT_EQ(finished[1][0].value<TAddResult>().Duplicates, 1);
+  EXPECT_EQ(finished[1][0].value<AddResult>().Duplicates, 1);
 }
 
 TEST(FileListAdder, DestroyingWhileBusyDropsTheRest) {
   EnsureTestApp();
-  TFileList list(nullptr, nullptr);
+  FileList list(nullptr, nullptr);
   std::atomic<int> started{0};
   {
     FileListAdder adder(list, nullptr, 2);
@@ -161,14 +161,14 @@ TEST(FileListAdder, RealFolderProbesLikeTheListItself) {
   text.write("not a video");
   text.close();
 
-  TFileList list(nullptr, nullptr);
+  FileList list(nullptr, nullptr);
   FileListAdder adder(list);
   adder.AddFolder(dir.path());
   ASSERT_TRUE(WaitIdle(adder, 60000));
   ASSERT_EQ(list.Count(), 2);
 
   TFFDecoder decoder;
-  TFileList reference(decoder, nullptr);
+  FileList reference(decoder, nullptr);
   reference.AddFolder(dir.path());
   ASSERT_EQ(reference.Count(), 2);
   for (int i = 0; i < 2; ++i) {

@@ -25,7 +25,7 @@ bool FakeProbe(const QString& path, TList_item& item) {
 }
 
 // Forwards the list's changes to the model, as the main window does.
-struct SyncView : TFileListView {
+struct SyncView : FileListView {
   FileListModel* model = nullptr;
   void FileListChanged() override {
     if (model) model->Sync();
@@ -35,7 +35,7 @@ struct SyncView : TFileListView {
 TEST(FileListModel, FollowsTheListThroughEveryChange) {
   EnsureTestApp();
   SyncView view;
-  TFileList list(FakeProbe, &view);
+  FileList list(FakeProbe, &view);
   FileListModel model(list);
   view.model = &model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -75,7 +75,7 @@ TEST(FileListModel, FollowsTheListThroughEveryChange) {
 TEST(FileListModel, RowsCarryTheFactsAsShown) {
   EnsureTestApp();
   SyncView view;
-  TFileList list(FakeProbe, &view);
+  FileList list(FakeProbe, &view);
   FileListModel model(list);
   view.model = &model;
   list.AddFiles({"/a/very/long/folder/name/that/goes/on/and/on/clip.mp4"});

@@ -44,7 +44,7 @@ TEST(InfoText, ValueAfterEndsAtMarkOrSpanEnd) {
 }
 
 TEST(InfoText, ProbeReadsDurationSizeCodecsAndContainerRate) {
-  const TProbeText t = ReadProbeText(kSample);
+  const ProbeText t = ReadProbeText(kSample);
   EXPECT_EQ(t.DurationTwelve, "02:05:00.120");
   EXPECT_EQ(t.SizeText, "1.4 MB");
   EXPECT_EQ(t.VideoCodec, "h264");
@@ -53,7 +53,7 @@ TEST(InfoText, ProbeReadsDurationSizeCodecsAndContainerRate) {
 }
 
 TEST(InfoText, ProbeWithoutAudioOrContainerRate) {
-  const TProbeText t = ReadProbeText(QStringLiteral(
+  const ProbeText t = ReadProbeText(QStringLiteral(
       "Duration: 00:00:01.000, start: 0.000000\rFile Size: 20 kb\rStream #0:0: Video: mpeg4, yuv420p,\r"));
   EXPECT_EQ(t.AudioCodec, "");
   EXPECT_EQ(t.BitrateKbps, "");
@@ -74,18 +74,18 @@ TEST(InfoText, AFileNameCannotFillAnotherField) {
       {"/v/a\rStream #0:1: Audio: mp3, 44100 Hz,\rFile Size: 9 GB.mkv", "a"},
       {"/v/File Name: Duration: 09:09:09.999\rVideo: vp9.mkv", "File Name: Duration: 09:09:09.999"},
   };
-  TFFDecoder::TVideoStreamInfo v{320, 240, -1, 25, 1};
-  TFFDecoder::TAudioStreamInfo a;  // no audio: all -1
+  TFFDecoder::VideoStreamInfo v{320, 240, -1, 25, 1};
+  TFFDecoder::AudioStreamInfo a;  // no audio: all -1
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString text = facts + QStringLiteral("File Name: ") + QString::fromUtf8(c.name) + '\r';
-    const TProbeText t = ReadProbeText(text);
+    const ProbeText t = ReadProbeText(text);
     EXPECT_EQ(t.AudioCodec, "");
     EXPECT_EQ(t.VideoCodec, "mpeg4");
     EXPECT_EQ(t.BitrateKbps, "");
     EXPECT_EQ(t.SizeText, "20 KB");
     EXPECT_EQ(t.DurationTwelve, "00:00:01.000");
-    const TVideoInfoFields f = VideoInfoFromText(text, v, a, {});
+    const VideoInfoFields f = VideoInfoFromText(text, v, a, {});
     EXPECT_EQ(f.Edit1, QString::fromUtf8(c.shown));
     EXPECT_EQ(f.Edit2, "00:00:01.000");
     EXPECT_EQ(f.Edit3, "");
@@ -93,7 +93,7 @@ TEST(InfoText, AFileNameCannotFillAnotherField) {
     EXPECT_EQ(f.edit7, "mpeg4");
     EXPECT_EQ(f.edit10, "");
   }
-  const TInfoParts first = SplitInfoText(QStringLiteral("File Name: /v/b.avi\rDuration: 00:00:02.000\r"));
+  const InfoParts first = SplitInfoText(QStringLiteral("File Name: /v/b.avi\rDuration: 00:00:02.000\r"));
   EXPECT_EQ(first.NameLine, "File Name: /v/b.avi\r");
   EXPECT_EQ(first.Facts, "Duration: 00:00:02.000\r");
   EXPECT_EQ(SplitInfoText(facts).Facts, facts);
@@ -120,7 +120,7 @@ TEST(InfoText, TheTextSplitsBeforeTheLineThatNamesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const TInfoParts parts = SplitInfoText(QString::fromUtf8(c.text));
+    const InfoParts parts = SplitInfoText(QString::fromUtf8(c.text));
     EXPECT_EQ(parts.Facts, QString::fromUtf8(c.facts));
     EXPECT_EQ(parts.NameLine, QString::fromUtf8(c.nameLine));
   }
@@ -146,7 +146,7 @@ TEST(InfoText, ASilentFileNamedLikeAnAudioLineHasNoAudio) {
   TList_item item;
   ASSERT_TRUE(ProbeFile(decoder, path, item));
   EXPECT_EQ(item.AudioCodec, "");
-  const std::optional<TVideoInfoFields> f = ReadVideoInfo(decoder, path);
+  const std::optional<VideoInfoFields> f = ReadVideoInfo(decoder, path);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->edit10, "");
   EXPECT_EQ(f->Edit1, "clip");
@@ -176,10 +176,10 @@ TEST(InfoText, AudioKbpsAndFrameRateTexts) {
 }
 
 TEST(VideoInfo, TwelveFieldsOfAFileWithSound) {
-  TFFDecoder::TVideoStreamInfo v{640, 480, 1400000, 25, 1};
-  TFFDecoder::TAudioStreamInfo a{128000, 2, 44100};
+  TFFDecoder::VideoStreamInfo v{640, 480, 1400000, 25, 1};
+  TFFDecoder::AudioStreamInfo a{128000, 2, 44100};
   const QDateTime created(QDate(2024, 3, 9), QTime(7, 5, 3));
-  const TVideoInfoFields f = VideoInfoFromText(kSample, v, a, created);
+  const VideoInfoFields f = VideoInfoFromText(kSample, v, a, created);
   EXPECT_EQ(f.Edit1, "clip one.mp4");
   EXPECT_EQ(f.Edit2, "02:05:00.120");
   EXPECT_EQ(f.Edit3, "1400 kbps");  // the stream's own rate wins
@@ -202,9 +202,9 @@ TEST(VideoInfo, SilentFileWithoutContainerRate) {
   const QString text = QStringLiteral(
       "Duration: 00:00:01.000, start: 0.000000\rFile Size: 20 kb\rStream #0:0: Video: mpeg4, yuv420p,\r"
       "File Name: /x/a.avi\r");
-  TFFDecoder::TVideoStreamInfo v{320, 240, -1, 25, 1};
-  TFFDecoder::TAudioStreamInfo a;  // all -1
-  const TVideoInfoFields f = VideoInfoFromText(text, v, a, QDateTime());
+  TFFDecoder::VideoStreamInfo v{320, 240, -1, 25, 1};
+  TFFDecoder::AudioStreamInfo a;  // all -1
+  const VideoInfoFields f = VideoInfoFromText(text, v, a, QDateTime());
   EXPECT_EQ(f.Edit3, "");
   EXPECT_EQ(f.edit6, "");
   EXPECT_EQ(f.edit10, "");
@@ -212,7 +212,7 @@ TEST(VideoInfo, SilentFileWithoutContainerRate) {
   EXPECT_EQ(f.edit12, "");
   EXPECT_EQ(f.edit13, "");
   // A container rate is used when the stream has none in range; it ends at the comma or CR.
-  const TVideoInfoFields g =
+  const VideoInfoFields g =
       VideoInfoFromText(QStringLiteral("Duration: 00:00:01.000, start: 0.0, bitrate: 96 kb/s\r"), v, a, {});
   EXPECT_EQ(g.Edit3, "96 kb/s");
 }

@@ -22,7 +22,7 @@ void CheckValue(const QString& text, const QString& label, const QString& marks,
   if (!v.isEmpty()) FUZZ_CHECK(text.contains(label + v), label + QStringLiteral(" -> ") + v);
 }
 
-void CheckSameFacts(const InfoText::TProbeText& a, const InfoText::TProbeText& b, const QString& name) {
+void CheckSameFacts(const InfoText::ProbeText& a, const InfoText::ProbeText& b, const QString& name) {
   FUZZ_CHECK(a.DurationTwelve == b.DurationTwelve && a.SizeText == b.SizeText &&
                  a.VideoCodec == b.VideoCodec && a.AudioCodec == b.AudioCodec &&
                  a.BitrateKbps == b.BitrateKbps,
@@ -31,8 +31,8 @@ void CheckSameFacts(const InfoText::TProbeText& a, const InfoText::TProbeText& b
 
 // The input's text as the decoder lays it out: its lines, then the name line. A name must change
 // no field but the name.
-void CheckNameStaysInItsField(QString facts, const QString& name, const TFFDecoder::TVideoStreamInfo& video,
-                              const TFFDecoder::TAudioStreamInfo& audio) {
+void CheckNameStaysInItsField(QString facts, const QString& name, const TFFDecoder::VideoStreamInfo& video,
+                              const TFFDecoder::AudioStreamInfo& audio) {
   const QString label = QStringLiteral("File Name: ");
   // The decoder's own lines never hold the name's label (codec names and numbers only).
   while (facts.contains(label)) facts.replace(label, QStringLiteral("File-Name: "));
@@ -42,13 +42,13 @@ void CheckNameStaysInItsField(QString facts, const QString& name, const TFFDecod
   const QString text = facts + label + name + QLatin1Char('\r');
   const QString plain = facts + label + QStringLiteral("clip.mp4\r");
 
-  const InfoText::TInfoParts parts = InfoText::SplitInfoText(text);
+  const InfoText::InfoParts parts = InfoText::SplitInfoText(text);
   FUZZ_CHECK(parts.Facts == facts && parts.NameLine == label + name + QLatin1Char('\r'), name);
   CheckSameFacts(InfoText::ReadProbeText(text), InfoText::ReadProbeText(plain), name);
 
   const QDateTime none;
-  TVideoInfoFields named = VideoInfoFromText(text, video, audio, none);
-  TVideoInfoFields other = VideoInfoFromText(plain, video, audio, none);
+  VideoInfoFields named = VideoInfoFromText(text, video, audio, none);
+  VideoInfoFields other = VideoInfoFromText(plain, video, audio, none);
   FUZZ_CHECK(name.contains(named.Edit1), named.Edit1);
   FUZZ_CHECK(!named.Edit1.contains(QLatin1Char('\r')) && !named.Edit1.contains(QLatin1Char(',')),
              named.Edit1);
@@ -70,13 +70,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
-  TFFDecoder::TVideoStreamInfo video;
+  TFFDecoder::VideoStreamInfo video;
   video.Width = in.Take<int32_t>();
   video.Height = in.Take<int32_t>();
   video.BitRate = in.Take<int64_t>();
   video.FrameRateNum = in.Take<int32_t>();
   video.FrameRateDen = in.Take<int32_t>();
-  TFFDecoder::TAudioStreamInfo audio;
+  TFFDecoder::AudioStreamInfo audio;
   audio.BitRate = in.Take<int64_t>();
   audio.Channels = in.Take<int32_t>();
   audio.SampleRate = in.Take<int32_t>();
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = in.TakeText(in.Left());
   CheckNameStaysInItsField(text, name, video, audio);
 
-  const InfoText::TProbeText probe = InfoText::ReadProbeText(text);
+  const InfoText::ProbeText probe = InfoText::ReadProbeText(text);
   FUZZ_CHECK(probe.DurationTwelve.size() <= 12, probe.DurationTwelve);
-  const TVideoInfoFields fields = VideoInfoFromText(text, video, audio, created);
+  const VideoInfoFields fields = VideoInfoFromText(text, video, audio, created);
   (void)fields.Named();
   const QString commaOrCr = QStringLiteral(",\r");
   CheckValue(text, QStringLiteral("File Name: "), commaOrCr, InfoText::kFileNameSpan);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)InfoText::AudioKbpsText(audio.BitRate);
 
   // The entry the file list would make, through the option builder for one format.
-  TOutputSource source;
+  OutputSource source;
   source.FullPath = fuzz::ScratchDir() + QStringLiteral("/in/clip.mp4");
   source.VideoKbps = InfoText::VideoKbpsText(probe.BitrateKbps, video.BitRate);
   source.AudioKbps = InfoText::AudioKbpsText(audio.BitRate);
@@ -110,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.FrameRateDen = std::max(0, video.FrameRateDen);
   source.Channels = audio.Channels;
   source.SampleRate = std::max(0, audio.SampleRate);
-  TOutputChoices choices;
+  OutputChoices choices;
   choices.Folder = fuzz::ScratchDir() + QStringLiteral("/out");
   ApplyFormat(choices, static_cast<int>(static_cast<uint32_t>(video.Width) % ofCount));
-  const TBuiltOptions built = BuildOutputOptions(choices, source, false, {}, TOptionEnvironment::System());
+  const BuiltOptions built = BuildOutputOptions(choices, source, false, {}, OptionEnvironment::System());
   FUZZ_CHECK(built.Ok || !built.Error.isEmpty(), QStringLiteral("refused without a reason"));
   return 0;
 }

@@ -54,7 +54,7 @@ void InputOptions(fuzz::Bytes& in) {
 }
 
 void Builder(fuzz::Bytes& in) {
-  TOutputChoices c;
+  OutputChoices c;
   c.ToNewFolder = in.Take<uint8_t>() & 1;
   ApplyFormat(c, in.Take<uint8_t>() % ofCount);
   c.FrameSize = in.Take<uint8_t>() % 32;
@@ -71,7 +71,7 @@ void Builder(fuzz::Bytes& in) {
   c.Volume = in.Take<uint8_t>() % 16;
   c.Subtitle = in.Take<uint8_t>() & 1;
   c.Folder = fuzz::ScratchDir() + QStringLiteral("/out");
-  TOutputSource s;
+  OutputSource s;
   s.Width = in.Take<int32_t>();
   s.Height = in.Take<int32_t>();
   s.FrameRateNum = in.Take<int32_t>();
@@ -88,7 +88,7 @@ void Builder(fuzz::Bytes& in) {
   // The input's name stays inside the scratch folder: the builder asks the file system about
   // names made from it.
   s.FullPath = fuzz::ScratchDir() + QStringLiteral("/in/") + in.TakeText(64).remove(QLatin1Char('/'));
-  const TBuiltOptions built = BuildOutputOptions(c, s, layers, {}, TOptionEnvironment::System());
+  const BuiltOptions built = BuildOutputOptions(c, s, layers, {}, OptionEnvironment::System());
   if (!built.Ok) {
     FUZZ_CHECK(!built.Error.isEmpty(), QStringLiteral("refused without a reason"));
     return;

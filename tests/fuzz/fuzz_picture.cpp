@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(still.format() == QImage::Format_ARGB32 || still.format() == QImage::Format_RGB32, name);
     FUZZ_CHECK(qint64(still.width()) * still.height() * 4 <= kMaxStillPictureBytes, name);
   }
-  for (const int delay : TPictureReader::GifDelaysCs(bytes)) FUZZ_CHECK(delay >= 0 && delay <= 0xFFFF, name);
+  for (const int delay : PictureReader::GifDelaysCs(bytes)) FUZZ_CHECK(delay >= 0 && delay <= 0xFFFF, name);
 
   const QString path = fuzz::WriteScratchFile(name, bytes);
   {
-    TPictureReader reader;
-    TPictureFrame f;
+    PictureReader reader;
+    PictureFrame f;
     if (reader.ReadFrame(path, 0, f)) {
       FUZZ_CHECK(f.FrameCount >= 1 && f.DelayCs >= 3, name);
       FUZZ_CHECK(f.Picture.Width() == f.AlphaMask.Width() && f.Picture.Height() == f.AlphaMask.Height(),

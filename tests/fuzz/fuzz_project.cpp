@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (perr.error != QJsonParseError::NoError) return 0;
   if (doc.isObject()) doc = KeepPicturesInside(doc);
 
-  TProject project;
+  Project project;
   QString error;
   QStringList warnings;
   if (!ProjectFromJson(doc, ProjectDir(), project, &error, &warnings)) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What a loaded design writes back must load again.
   {
-    TProject again;
+    Project again;
     FUZZ_CHECK(ProjectFromJson(ProjectToJson(project, ProjectDir()), ProjectDir(), again, &error, &warnings),
                error);
     FUZZ_CHECK(again.Layers.Count() == project.Layers.Count(), QStringLiteral("layers lost on a round trip"));
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(!error.isEmpty(), QStringLiteral("effects refused without a reason"));
   }
-  TOutputChoices choices;
-  if (ChoicesFromJson(project.output, TOutputChoices{}, &choices, &error)) {
+  OutputChoices choices;
+  if (ChoicesFromJson(project.output, OutputChoices{}, &choices, &error)) {
     choices.Folder = fuzz::ScratchDir() + QStringLiteral("/out");
-    TOutputSource source;
+    OutputSource source;
     source.FullPath = fuzz::ScratchDir() + QStringLiteral("/in/clip.avi");
     source.Width = 318;
     source.Height = 240;
@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source.SampleRate = 44100;
     source.VideoCodec = QStringLiteral("h264");
     source.AudioCodec = QStringLiteral("aac");
-    const TBuiltOptions built =
-        BuildOutputOptions(choices, source, NeedsVideoHook(project.Layers), {}, TOptionEnvironment::System());
+    const BuiltOptions built =
+        BuildOutputOptions(choices, source, NeedsVideoHook(project.Layers), {}, OptionEnvironment::System());
     FUZZ_CHECK(built.Ok || !built.Error.isEmpty(), QStringLiteral("options refused without a reason"));
   } else {
     FUZZ_CHECK(!error.isEmpty(), QStringLiteral("output choices refused without a reason"));

@@ -14,7 +14,7 @@ TEST(Geometry, FixedPointConversionsRoundAndClamp) {
   EXPECT_EQ(ToFixed(-1e12), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(ToFixed(std::nan("")), 0);
   EXPECT_DOUBLE_EQ(FromFixed(ToFixed(123.25)), 123.25);
-  const TFixedPoint p = MakeFixedPoint(3.5, -1);
+  const FixedPoint p = MakeFixedPoint(3.5, -1);
   EXPECT_EQ(p.X, 229376);
   EXPECT_EQ(p.Y, -65536);
   EXPECT_DOUBLE_EQ(DegToRad(180), kPi);
@@ -50,7 +50,7 @@ TEST(Geometry, DirectionAngleRebuildsTheVector) {
   for (double dx : {-7.0, -0.3, 0.0, 2.0, 40.0})
     for (double dy : {-9.0, 0.0, 0.5, 13.0}) {
       if (dx == 0 && dy == 0) continue;
-      const double t = DirectionAngle(TFixedPoint{0, 0}, MakeFixedPoint(dx, dy)) * kPi / 180;
+      const double t = DirectionAngle(FixedPoint{0, 0}, MakeFixedPoint(dx, dy)) * kPi / 180;
       const double d = Distance(0, 0, dx, dy);
       EXPECT_NEAR(std::sin(t) * d, dx, 1e-3) << dx << "," << dy;
       EXPECT_NEAR(std::cos(t) * d, dy, 1e-3) << dx << "," << dy;
@@ -62,7 +62,7 @@ TEST(Geometry, MinMaxAndSmallestCoordinates) {
   EXPECT_DOUBLE_EQ(MinValue(values), -2.5);
   EXPECT_DOUBLE_EQ(MaxValue(values), 8);
   EXPECT_DOUBLE_EQ(MinValue({}), 0);
-  const std::vector<TFixedPoint> pts{MakeFixedPoint(5, 9), MakeFixedPoint(-1.5, 12), MakeFixedPoint(7, 2.25)};
+  const std::vector<FixedPoint> pts{MakeFixedPoint(5, 9), MakeFixedPoint(-1.5, 12), MakeFixedPoint(7, 2.25)};
   EXPECT_DOUBLE_EQ(SmallestX(pts), -1.5);
   EXPECT_DOUBLE_EQ(SmallestY(pts), 2.25);
   EXPECT_DOUBLE_EQ(SmallestX({}), 0);
@@ -83,7 +83,7 @@ TEST(Geometry, PointInBoxWithToleranceAndAnyCornerOrder) {
 }
 
 TEST(Geometry, RotatePointTurnsCounterClockwiseOnScreen) {
-  const TFixedPoint c = MakeFixedPoint(100, 50);
+  const FixedPoint c = MakeFixedPoint(100, 50);
   struct Case {
     double px, py, deg, wx, wy;
   };
@@ -94,17 +94,17 @@ TEST(Geometry, RotatePointTurnsCounterClockwiseOnScreen) {
       {110, 50, 0, 110, 50},   {110, 50, 360, 110, 50},
   };
   for (const auto& k : cases) {
-    const TFixedPoint r = RotatePoint(MakeFixedPoint(k.px, k.py), c, DegToRad(k.deg));
+    const FixedPoint r = RotatePoint(MakeFixedPoint(k.px, k.py), c, DegToRad(k.deg));
     EXPECT_EQ(r.X, ToFixed(k.wx)) << k.deg;
     EXPECT_EQ(r.Y, ToFixed(k.wy)) << k.deg;
   }
   // Sub-pixel positions survive: 16.16 steps, rounded once.
-  const TFixedPoint p{c.X + 3, c.Y};
-  const TFixedPoint r = RotatePoint(p, c, DegToRad(60));
+  const FixedPoint p{c.X + 3, c.Y};
+  const FixedPoint r = RotatePoint(p, c, DegToRad(60));
   EXPECT_EQ(r.X, c.X + static_cast<int32_t>(std::lround(3 * std::cos(kPi / 3))));
   EXPECT_EQ(r.Y, c.Y - static_cast<int32_t>(std::lround(3 * std::sin(kPi / 3))));
   // Far-apart points do not overflow.
-  const TFixedPoint far =
+  const FixedPoint far =
       RotatePoint({std::numeric_limits<int32_t>::max(), 0}, {std::numeric_limits<int32_t>::min(), 0}, 0);
   EXPECT_EQ(far.X, std::numeric_limits<int32_t>::max());
 }

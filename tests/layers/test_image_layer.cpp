@@ -59,7 +59,7 @@ TEST(ImageLayerPaint, OpacityAndMaskSetTheMix) {
       EXPECT_EQ(f.pixel(p) & 0xFFFFFF, 0u) << p.x() << "," << p.y();
     }
     if (c.opacity > 0) {
-      EXPECT_EQ(layer->State.DrawRect, (TDrawRect{4, 2, 8, 4}));
+      EXPECT_EQ(layer->State.DrawRect, (PixelRect{4, 2, 8, 4}));
     }
   }
 }
@@ -192,7 +192,7 @@ TEST(ImageLayerPaint, TileCoversTheFrameWithGaps) {
       EXPECT_EQ(qRed(f.pixel(x, y)), tile ? 254 : 0) << x << "," << y;
     }
   }
-  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{-100, -100, -10, -10}));
+  EXPECT_EQ(layer->State.DrawRect, (PixelRect{-100, -100, -10, -10}));
 
   // A later frame with another gap and picture must not reuse the earlier pattern.
   layer->State.TileGap = 0;
@@ -268,7 +268,7 @@ TEST(ImageLayerPaint, RotatedPictureTurnsAboutItsCentre) {
   layer->State.Rotation = 90;
   QImage f = Frame(300, 200, qRgb(0, 0, 0));
   layer->Paint(f, PaintMode::Final, 0);
-  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{110, 40, 130, 80}));
+  EXPECT_EQ(layer->State.DrawRect, (PixelRect{110, 40, 130, 80}));
   EXPECT_GT(qRed(f.pixel(120, 60)), 200);  // centre
   EXPECT_GT(qRed(f.pixel(125, 44)), 200);  // inside the turned box only
   EXPECT_EQ(qRed(f.pixel(136, 60)), 0);    // inside the unturned box only
@@ -302,7 +302,7 @@ TEST(ImageLayerPaint, WiderThanTheFrameIsClipped) {
   layer->Paint(f, PaintMode::Final, 0);
   EXPECT_EQ(qRed(f.pixel(19, 0)), 254);
   EXPECT_EQ(qRed(f.pixel(9, 0)), 0);
-  EXPECT_EQ(layer->State.DrawRect, (TDrawRect{10, 0, 60, 4}));
+  EXPECT_EQ(layer->State.DrawRect, (PixelRect{10, 0, 60, 4}));
 }
 
 TEST(ImageLayerPaint, TimeRulesWithAndWithoutKeys) {

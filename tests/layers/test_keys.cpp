@@ -239,7 +239,7 @@ TEST(LayerKeys, TurnedPolylineAndCurveKeysHoldUnturnedPoints) {
     layer.State.Points = {MakeFixedPoint(10, 10), MakeFixedPoint(10, -10)};
     layer.State.Rotation = 90;
     layer.AddKey();
-    const TFixedPoint p = layer.LastKey->Points[1];
+    const FixedPoint p = layer.LastKey->Points[1];
     if (c.turnedBack) {
       EXPECT_EQ(p.X, MakeFixedPoint(30, 10).X) << c.kind;
       EXPECT_EQ(p.Y, MakeFixedPoint(30, 10).Y) << c.kind;

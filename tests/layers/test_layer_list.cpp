@@ -13,9 +13,9 @@
 namespace {
 
 // Records the order of Paint and Dispose calls in a shared log.
-class TRecordingLayer : public TLayer {
+class RecordingLayer : public TLayer {
  public:
-  TRecordingLayer(char name, std::string* log) : TLayer(Kind::Text), name_(name), log_(log) {}
+  RecordingLayer(char name, std::string* log) : TLayer(Kind::Text), name_(name), log_(log) {}
   void Paint(QImage&, PaintMode, int64_t) override { log_->push_back(name_); }
   void Dispose() override { log_->push_back(static_cast<char>(name_ - 'a' + 'A')); }
 
@@ -24,16 +24,16 @@ class TRecordingLayer : public TLayer {
   std::string* log_;
 };
 
-TLayerList ListOf(const char* names, std::string* log) {
-  TLayerList list;
+LayerList ListOf(const char* names, std::string* log) {
+  LayerList list;
   // Each new layer goes in front, so inserting c, b, a leaves a at index 0.
   for (const char* n = names + std::char_traits<char>::length(names); n != names;) {
-    list.InsertFront(std::make_unique<TRecordingLayer>(*--n, log));
+    list.InsertFront(std::make_unique<RecordingLayer>(*--n, log));
   }
   return list;
 }
 
-std::string PaintOrder(TLayerList& list, std::string* log) {
+std::string PaintOrder(LayerList& list, std::string* log) {
   log->clear();
   QImage frame(4, 4, QImage::Format_RGB32);
   list.PaintAll(frame, PaintMode::Final, 0);
@@ -42,7 +42,7 @@ std::string PaintOrder(TLayerList& list, std::string* log) {
 
 TEST(LayerList, PaintsFromTheBackToIndexZero) {
   std::string log;
-  TLayerList list = ListOf("abc", &log);
+  LayerList list = ListOf("abc", &log);
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.IndexOf(list.At(0)), 0);
   EXPECT_EQ(PaintOrder(list, &log), "cba");
@@ -50,7 +50,7 @@ TEST(LayerList, PaintsFromTheBackToIndexZero) {
 
 TEST(LayerList, InvisibleLayersAreSkipped) {
   std::string log;
-  TLayerList list = ListOf("abc", &log);
+  LayerList list = ListOf("abc", &log);
   EXPECT_TRUE(list.ToggleVisible(1));
   EXPECT_EQ(PaintOrder(list, &log), "ca");
   EXPECT_TRUE(list.ToggleVisible(1));
@@ -75,7 +75,7 @@ TEST(LayerList, MoveUpAndDownSwapNeighbours) {
   };
   for (const auto& c : cases) {
     std::string log;
-    TLayerList list = ListOf("abc", &log);
+    LayerList list = ListOf("abc", &log);
     EXPECT_EQ(c.up ? list.MoveUp(c.index) : list.MoveDown(c.index), c.moved) << c.name;
     EXPECT_EQ(PaintOrder(list, &log), c.order) << c.name;
   }
@@ -83,7 +83,7 @@ TEST(LayerList, MoveUpAndDownSwapNeighbours) {
 
 TEST(LayerList, RemoveDisposesAndShrinks) {
   std::string log;
-  TLayerList list = ListOf("abc", &log);
+  LayerList list = ListOf("abc", &log);
   log.clear();
   EXPECT_TRUE(list.Remove(1));
   EXPECT_EQ(log, "B");
@@ -99,7 +99,7 @@ TEST(LayerList, RemoveDisposesAndShrinks) {
 
 TEST(LayerList, TakeHandsOverWithoutDisposingAndInsertPutsBack) {
   std::string log;
-  TLayerList list = ListOf("abc", &log);
+  LayerList list = ListOf("abc", &log);
   log.clear();
   std::unique_ptr<TLayer> b = list.Take(1);
   ASSERT_NE(b, nullptr);
@@ -111,26 +111,26 @@ TEST(LayerList, TakeHandsOverWithoutDisposingAndInsertPutsBack) {
   EXPECT_EQ(list.Insert(1, std::move(b)), raw);
   EXPECT_EQ(PaintOrder(list, &log), "cba");
   // Out-of-range indexes append; null is ignored.
-  EXPECT_NE(list.Insert(7, std::make_unique<TRecordingLayer>('d', &log)), nullptr);
-  EXPECT_NE(list.Insert(-1, std::make_unique<TRecordingLayer>('e', &log)), nullptr);
+  EXPECT_NE(list.Insert(7, std::make_unique<RecordingLayer>('d', &log)), nullptr);
+  EXPECT_NE(list.Insert(-1, std::make_unique<RecordingLayer>('e', &log)), nullptr);
   EXPECT_EQ(list.Insert(0, nullptr), nullptr);
   EXPECT_EQ(PaintOrder(list, &log), "edcba");
-  EXPECT_NE(list.Insert(0, std::make_unique<TRecordingLayer>('f', &log)), nullptr);
+  EXPECT_NE(list.Insert(0, std::make_unique<RecordingLayer>('f', &log)), nullptr);
   EXPECT_EQ(PaintOrder(list, &log), "edcbaf");
 }
 
 TEST(LayerList, DestroyingTheListDisposesEveryLayer) {
   std::string log;
   {
-    TLayerList list = ListOf("ab", &log);
+    LayerList list = ListOf("ab", &log);
     log.clear();
   }
   EXPECT_EQ(log, "AB");
 }
 
 TEST(LayerList, FrontLayerCoversTheOthers) {
-  TLayerList list;
-  for (TColor c : {kColorYellow, kColorRed}) {
+  LayerList list;
+  for (RgbColor c : {kColorYellow, kColorRed}) {
     auto shape = std::make_unique<TSignLayer>(kShapeRectangle);
     shape->State.Points = {MakeFixedPoint(2, 2), MakeFixedPoint(18, 18)};
     shape->State.Fill = 1;

@@ -275,7 +275,7 @@ std::vector<FormatCase> Cases() {
   };
 }
 
-void ExpectFixture(const TPictureFrame& f, const FormatCase& c) {
+void ExpectFixture(const PictureFrame& f, const FormatCase& c) {
   ASSERT_EQ(f.Picture.Width(), kW);
   ASSERT_EQ(f.Picture.Height(), kH);
   ASSERT_EQ(f.AlphaMask.Width(), kW);
@@ -309,12 +309,12 @@ TEST(PictureFormats, EveryFormatReadsWithItsColoursAndAlpha) {
     }
     const QString path = dir.file(QString::fromUtf8(c.fileName));
     ASSERT_TRUE(WriteFile(path, c.bytes));
-    TPictureReader reader;
-    TPictureFrame f;
+    PictureReader reader;
+    PictureFrame f;
     ASSERT_TRUE(reader.ReadFrame(path, 0, f));
     ExpectFixture(f, c);
     // A later frame of a still picture is its only frame.
-    TPictureFrame again;
+    PictureFrame again;
     ASSERT_TRUE(reader.ReadFrame(path, 5, again));
     EXPECT_EQ(again.Picture.Pixel(4, 3)[2], f.Picture.Pixel(4, 3)[2]);
   }
@@ -348,8 +348,8 @@ TEST(PictureFormats, TruncatedFilesFailAndLeaveTheFrameAlone) {
                    std::to_string(c.bytes.size()));
       const QString path = dir.file(QStringLiteral("cut-%1").arg(QString::fromUtf8(c.fileName)));
       ASSERT_TRUE(WriteFile(path, c.bytes.left(n)));
-      TPictureReader reader;
-      TPictureFrame f;
+      PictureReader reader;
+      PictureFrame f;
       f.Picture.SetSize(2, 2);
       f.Picture.Fill(1, 2, 3);
       f.FrameCount = 7;
@@ -487,14 +487,14 @@ TEST(PictureFormats, BrokenAndMissingFilesFail) {
     SCOPED_TRACE(name);
     const QString path = dir.file(QString::fromUtf8(name));
     ASSERT_TRUE(WriteFile(path, bytes));
-    TPictureReader reader;
-    TPictureFrame f;
+    PictureReader reader;
+    PictureFrame f;
     EXPECT_FALSE(reader.ReadFrame(path, 0, f));
     EXPECT_TRUE(f.Picture.IsEmpty());
     EXPECT_TRUE(DecodeStillPicture(bytes, QString::fromUtf8(name)).isNull());
   }
-  TPictureReader reader;
-  TPictureFrame f;
+  PictureReader reader;
+  PictureFrame f;
   EXPECT_FALSE(reader.ReadFrame(dir.file("missing.pcx"), 0, f));
   EXPECT_FALSE(reader.ReadFrame(dir.path(), 0, f));  // a folder
 }
@@ -509,8 +509,8 @@ TEST(PictureFormats, ReaderMovesBetweenQtAndLibavFiles) {
   QImage small(3, 2, QImage::Format_RGB32);
   small.fill(qRgb(9, 99, 199));
   ASSERT_TRUE(small.save(png));
-  TPictureReader reader;
-  TPictureFrame f;
+  PictureReader reader;
+  PictureFrame f;
   ASSERT_TRUE(reader.ReadFrame(png, 0, f));
   EXPECT_EQ(f.Picture.Width(), 3);
   ASSERT_TRUE(reader.ReadFrame(psd, 0, f));
@@ -544,7 +544,7 @@ TEST(PictureFormats, PictureLayerPaintsAPsdLogo) {
   }
   EXPECT_EQ(frame.pixel(9, 6) & 0xFFFFFF, 0u);
   EXPECT_EQ(frame.pixel(10 + kW, 6) & 0xFFFFFF, 0u);
-  EXPECT_EQ(layer.State.DrawRect, (TDrawRect{10, 6, 10 + kW, 6 + kH}));
+  EXPECT_EQ(layer.State.DrawRect, (PixelRect{10, 6, 10 + kW, 6 + kH}));
 }
 
 }  // namespace

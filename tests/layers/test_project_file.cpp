@@ -19,8 +19,8 @@ namespace {
 constexpr int64_t kSec = 1000000;
 
 // A design with one layer of each kind, every kind with keys and non-default values.
-TProject SampleProject(const QString& picturePath) {
-  TProject p;
+Project SampleProject(const QString& picturePath) {
+  Project p;
   auto shape = std::make_unique<TSignLayer>(kShapeCurve);
   shape->State.Points = {MakeFixedPoint(10.5, 20.25), MakeFixedPoint(30, 40), MakeFixedPoint(-5, 7.125)};
   shape->State.LineColor = 0x102030;
@@ -69,7 +69,7 @@ TProject SampleProject(const QString& picturePath) {
 }
 
 // The saved form is the comparison: two designs are the same when they save the same.
-QByteArray Saved(const TProject& p, const QString& dir) {
+QByteArray Saved(const Project& p, const QString& dir) {
   return ProjectToJson(p, dir).toJson();
 }
 
@@ -79,10 +79,10 @@ TEST(ProjectFile, SavedDesignReloadsIdentically) {
   png.fill(qRgba(1, 2, 3, 200));
   QDir(dir.path()).mkpath("art");
   ASSERT_TRUE(png.save(dir.file("art/logo.png")));
-  const TProject original = SampleProject(dir.file("art/logo.png"));
+  const Project original = SampleProject(dir.file("art/logo.png"));
   ASSERT_TRUE(SaveProject(original, dir.file("design.swp"), nullptr));
 
-  TProject loaded;
+  Project loaded;
   QString error;
   QStringList warnings;
   ASSERT_TRUE(LoadProject(dir.file("design.swp"), loaded, &error, &warnings)) << error.toStdString();
@@ -129,7 +129,7 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
   static char* argv[] = {name, nullptr};
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // text needs fonts
   const auto make = [] {
-    TProject p;
+    Project p;
     auto shape = std::make_unique<TSignLayer>(kShapePolyline);
     shape->State.Points = {MakeFixedPoint(3, 4), MakeFixedPoint(60, 40)};
     shape->State.LineWidth = 3;
@@ -156,7 +156,7 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
     p.effects = QJsonObject{{"EffBlur", 2}};
     return p;
   };
-  TProject project = make();
+  Project project = make();
   const QByteArray saved = ProjectToJson(project, {}).toJson();
   const QByteArray design = DesignJson(project.Layers, project.effects, project.output).toJson();
   QImage frame(97, 61, QImage::Format_RGB32);  // an odd size
@@ -167,22 +167,22 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
   EXPECT_EQ(DesignJson(project.Layers, project.effects, project.output).toJson(), design);
 
   // A real change shows, also in a layer with keys.
-  using Change = std::function<void(TProject&)>;
+  using Change = std::function<void(Project&)>;
   const std::vector<std::pair<const char*, Change>> changes = {
-      {"picture moved", [](TProject& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.PosX = 31; }},
-      {"picture sized", [](TProject& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.WidthPct = 41; }},
-      {"key moved", [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Keys[1]->PosX = 70; }},
+      {"picture moved", [](Project& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.PosX = 31; }},
+      {"picture sized", [](Project& p) { dynamic_cast<TImageLayer*>(p.Layers.At(1))->State.WidthPct = 41; }},
+      {"key moved", [](Project& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Keys[1]->PosX = 70; }},
       {"keyed text coloured",
-       [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->State.TextColor = 0x123456; }},
-      {"text typed", [](TProject& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Lines = {"Marked"}; }},
-      {"shape widened", [](TProject& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->State.LineWidth = 4; }},
+       [](Project& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->State.TextColor = 0x123456; }},
+      {"text typed", [](Project& p) { dynamic_cast<TTextLayer*>(p.Layers.At(0))->Lines = {"Marked"}; }},
+      {"shape widened", [](Project& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->State.LineWidth = 4; }},
       {"key point moved",
-       [](TProject& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->Keys[0]->Points[0].X += 65536; }},
-      {"layer hidden", [](TProject& p) { p.Layers.At(2)->Visible = 0; }},
-      {"effect", [](TProject& p) { p.effects["EffBlur"] = 3; }},
+       [](Project& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->Keys[0]->Points[0].X += 65536; }},
+      {"layer hidden", [](Project& p) { p.Layers.At(2)->Visible = 0; }},
+      {"effect", [](Project& p) { p.effects["EffBlur"] = 3; }},
   };
   for (const auto& [what, change] : changes) {
-    TProject changed = make();
+    Project changed = make();
     change(changed);
     EXPECT_NE(DesignJson(changed.Layers, changed.effects, changed.output).toJson(), design) << what;
   }
@@ -197,7 +197,7 @@ TEST(ProjectFile, MovedProjectFolderStillFindsItsPicture) {
   ASSERT_TRUE(QFile::copy(a.file("p.swp"), b.file("p.swp")));
   ASSERT_TRUE(QFile::copy(a.file("logo.png"), b.file("logo.png")));
   ASSERT_TRUE(QFile::remove(a.file("logo.png")));
-  TProject loaded;
+  Project loaded;
   QStringList warnings;
   ASSERT_TRUE(LoadProject(b.file("p.swp"), loaded, nullptr, &warnings));
   EXPECT_TRUE(warnings.isEmpty());
@@ -207,7 +207,7 @@ TEST(ProjectFile, MovedProjectFolderStillFindsItsPicture) {
 TEST(ProjectFile, MissingPictureWarnsAndKeepsTheDefault) {
   TestDir dir;
   ASSERT_TRUE(SaveProject(SampleProject(dir.file("gone.png")), dir.file("p.swp"), nullptr));
-  TProject loaded;
+  Project loaded;
   QStringList warnings;
   ASSERT_TRUE(LoadProject(dir.file("p.swp"), loaded, nullptr, &warnings));
   ASSERT_EQ(warnings.size(), 1);
@@ -262,14 +262,14 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheDesignIsKept) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.json);
     f.close();
-    TProject current = SampleProject(QString());
+    Project current = SampleProject(QString());
     const QByteArray before = Saved(current, dir.path());
     QString error;
     EXPECT_FALSE(LoadProject(dir.file("bad.swp"), current, &error, nullptr)) << c.name;
     EXPECT_TRUE(error.contains(c.expectInMessage)) << c.name << ": " << error.toStdString();
     EXPECT_EQ(Saved(current, dir.path()), before) << c.name;
   }
-  TProject current;
+  Project current;
   QString error;
   EXPECT_FALSE(LoadProject(dir.file("absent.swp"), current, &error, nullptr));
   EXPECT_TRUE(error.contains("absent.swp"));
@@ -281,7 +281,7 @@ TEST(ProjectFile, OutOfRangeValuesAreClampedAndUnknownKeysIgnored) {
       "AlignLeft": 1, "AlignRight": 1, "Stroke": 1, "ArcText": 1, "Glow": 3}},
     {"kind": "picture", "state": {"WidthPct": 5000, "BlendMode": -3, "Opacity": -1}},
     {"kind": "shape", "ShapeKind": 9, "state": {"LineWidth": 0, "ArrowSize": 5000, "Points": [[100000, -5]]}}]})";
-  TProject p;
+  Project p;
   QString error;
   ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, nullptr))
       << error.toStdString();
@@ -305,14 +305,14 @@ TEST(ProjectFile, OutOfRangeValuesAreClampedAndUnknownKeysIgnored) {
 
 TEST(ProjectFile, SavingNeverLeavesAHalfWrittenFile) {
   TestDir dir;
-  TProject p = SampleProject(QString());
+  Project p = SampleProject(QString());
   QString error;
   EXPECT_FALSE(SaveProject(p, dir.file("no/such/folder/p.swp"), &error));
   EXPECT_TRUE(error.contains("p.swp"));
   ASSERT_TRUE(SaveProject(p, dir.file("p.swp"), &error));
   p.Layers.Remove(0);
   ASSERT_TRUE(SaveProject(p, dir.file("p.swp"), &error));
-  TProject loaded;
+  Project loaded;
   ASSERT_TRUE(LoadProject(dir.file("p.swp"), loaded, &error, nullptr));
   EXPECT_EQ(loaded.Layers.Count(), 2);
 }
@@ -348,7 +348,7 @@ TEST(ProjectFile, ForgivingFormsReadAsTheirNumbers) {
           {"kind": "%1", "state": {"%2": %3}, "keys": [{"%2": %3}]}]})")
                                   .arg(QLatin1String(c.kind), QLatin1String(c.field), QLatin1String(value))
                                   .toUtf8();
-      TProject p;
+      Project p;
       QString error;
       QStringList warnings;
       EXPECT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, &warnings))
@@ -359,7 +359,7 @@ TEST(ProjectFile, ForgivingFormsReadAsTheirNumbers) {
     EXPECT_EQ(load(c.value), load(c.same));
   }
   // Shape kinds by name, in the layer itself.
-  TProject p;
+  Project p;
   QString error;
   ASSERT_TRUE(
       ProjectFromJson(QJsonDocument::fromJson(R"({"format": "Stampwise project", "version": 2, "layers": [
@@ -396,7 +396,7 @@ TEST(ProjectFile, FormatOneReadsAsTheSameDesign) {
       QFile::copy(QStringLiteral(SW_SOURCE_DIR "/tests/layers/projects/v1-demo.swp"), dir.file("v1.swp")));
   ASSERT_TRUE(
       QFile::copy(QStringLiteral(SW_SOURCE_DIR "/data/demo/demo.stampwise"), dir.file("v2.stampwise")));
-  TProject v1, v2;
+  Project v1, v2;
   QString error;
   QStringList w1, w2;
   ASSERT_TRUE(LoadProject(dir.file("v1.swp"), v1, &error, &w1)) << error.toStdString();
@@ -407,7 +407,7 @@ TEST(ProjectFile, FormatOneReadsAsTheSameDesign) {
   EXPECT_TRUE(w1[0].contains("logo.png"));
   // Saved again, the format 1 design is format 2 and reads back the same.
   ASSERT_TRUE(SaveProject(v1, dir.file("again.stampwise"), &error)) << error.toStdString();
-  TProject again;
+  Project again;
   ASSERT_TRUE(LoadProject(dir.file("again.stampwise"), again, &error, nullptr));
   EXPECT_EQ(Saved(again, dir.path()), Saved(v1, dir.path()));
 }
@@ -419,7 +419,7 @@ TEST(ProjectFile, WarningsNameTheirJsonPath) {
       "AlignRight": true, "Stroke": true, "ArcText": true}},
     {"kind": "picture", "state": {"PosX": 1e9}, "keys": [{"KeyTime": 0}, {"KeyTime": "2s", "WidthPct": 5000}]},
     {"kind": "shape", "ShapeKind": 9, "state": {"Fill": 2, "Points": [[100000, -5]]}}]})";
-  TProject p;
+  Project p;
   QString error;
   QStringList warnings;
   ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(json), QString(), p, &error, &warnings))

@@ -138,7 +138,7 @@ TEST(SignLayerPaint, KeylessPolylineTurnsItsPointsOnce) {
   layer->State.Rotation = 30;
   QImage f = Black();
   layer->Paint(f, PaintMode::Final, 0);
-  const TFixedPoint once = RotatePoint(MakeFixedPoint(50, 10), MakeFixedPoint(10, 10), DegToRad(30));
+  const FixedPoint once = RotatePoint(MakeFixedPoint(50, 10), MakeFixedPoint(10, 10), DegToRad(30));
   EXPECT_EQ(layer->State.Points[1].X, once.X);
   EXPECT_EQ(layer->State.Points[1].Y, once.Y);
   EXPECT_EQ(layer->State.AppliedRotation, 30);

@@ -147,12 +147,12 @@ TEST_F(TextLayerPaint, PlainTextSitsOnTheBaselineAndReportsItsBlock) {
   // Second line's baseline one pitch below the first; "World wide" has no descenders.
   EXPECT_NEAR(painted.bottom() + 1, y0 + s.LineHeight + 12, 2);
   EXPECT_EQ(s.DrawRect,
-            (TDrawRect{64, 108 - s.LineHeight, 64 + s.BlockWidth, 108 - s.LineHeight + s.BlockHeight}));
+            (PixelRect{64, 108 - s.LineHeight, 64 + s.BlockWidth, 108 - s.LineHeight + s.BlockHeight}));
 }
 
 TEST_F(TextLayerPaint, AnEmptyFirstLineStillHasALineHeight) {
   const Painted p = PaintLayer({"", "Second"}, [](TTextLayer& l) { l.State.LineSpacing = 10; });
-  const int ascent = static_cast<int>(std::lround(TFontCache::Obtain("Arial", 40, false, false)->Ascent()));
+  const int ascent = static_cast<int>(std::lround(GlyphCache::Obtain("Arial", 40, false, false)->Ascent()));
   EXPECT_NEAR(p.state.LineHeight, ascent, 1);
   EXPECT_EQ(p.state.BlockHeight, 2 * p.state.LineHeight + 10);
   const QRect painted = ChangedBox(p.after, p.before);
@@ -220,7 +220,7 @@ TEST_F(TextLayerPaint, ShadowsAreDrawnAtHalfOpacity) {
     });
     // The I's stem is about 25 px wide, so 60 px further right only the shadow shows.
     const QRectF box =
-        TTextRenderer(TFontCache::Obtain("Arial", 160, true, false)).Measure("I").translated(64, 108);
+        TextRenderer(GlyphCache::Obtain("Arial", 160, true, false)).Measure("I").translated(64, 108);
     const QPoint inShadow(static_cast<int>(box.center().x()) + 60, static_cast<int>(box.center().y()) + 60);
     const QPoint inText(static_cast<int>(box.center().x()), static_cast<int>(box.center().y()));
     const int half = static_cast<int>(std::nearbyint(opacity * 0.5));
@@ -239,7 +239,7 @@ TEST_F(TextLayerPaint, RotationTurnsTheBlockAboutItsCentre) {
   const Painted full =
       PaintLayer({"Turning block", "second line"}, [](TTextLayer& l) { l.State.Rotation = 360; });
   EXPECT_LE(MaxChannelDiff(full.after, flat.after), 2);
-  const TDrawRect& r = full.state.DrawRect;
+  const PixelRect& r = full.state.DrawRect;
   EXPECT_NEAR(r.Left, 64, 1);
   EXPECT_NEAR(r.Right - r.Left, s.BlockWidth, 2);
   EXPECT_NEAR(r.Bottom - r.Top, s.BlockHeight, 2);
@@ -251,7 +251,7 @@ TEST_F(TextLayerPaint, RotationTurnsTheBlockAboutItsCentre) {
   EXPECT_NEAR(painted.center().x(), cx, 6);
   EXPECT_NEAR(painted.center().y(), cy, 6);
   EXPECT_GT(painted.height(), painted.width());
-  const TDrawRect& q = quarter.state.DrawRect;
+  const PixelRect& q = quarter.state.DrawRect;
   EXPECT_NEAR(q.Right - q.Left, s.BlockHeight, 2);
   EXPECT_NEAR(q.Bottom - q.Top, s.BlockWidth, 2);
   EXPECT_NEAR((q.Left + q.Right) / 2.0, cx, 1.5);
@@ -278,7 +278,7 @@ TEST_F(TextLayerPaint, OutlinedTextWithAndWithoutFill) {
       l.State.StrokeColor = 0xFFFF00;
       l.State.TextColor = 0xFF0000;
     });
-    const QRectF box = TTextRenderer(TFontCache::Obtain("Arial", 200, true, false))
+    const QRectF box = TextRenderer(GlyphCache::Obtain("Arial", 200, true, false))
                            .Run("I")
                            ->Path.boundingRect()
                            .translated(64, 108);
@@ -315,7 +315,7 @@ TEST_F(TextLayerPaint, ArcTextLiesOnTheEllipse) {
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(inside, 0);
   EXPECT_TRUE(quadrant[0] && quadrant[1] && quadrant[2] && quadrant[3]);  // spread round the whole path
-  EXPECT_EQ(p.state.DrawRect, (TDrawRect{170, 70, 470, 290}));
+  EXPECT_EQ(p.state.DrawRect, (PixelRect{170, 70, 470, 290}));
 
   // A second line runs on the next smaller ellipse, one pitch further in.
   const Painted two = PaintLayer({"Outer line of text here", "Inner line of text"}, [](TTextLayer& l) {
@@ -407,7 +407,7 @@ TEST_F(TextLayerPaint, ScrollLoopFillsTheWindowWithCopies) {
     const QRect a = ChangedBox(once.after, once.before), b = ChangedBox(looped.after, looped.before);
     ASSERT_FALSE(a.isNull()) << dir;
     ASSERT_FALSE(b.isNull()) << dir;
-    const TDrawRect& w = looped.state.DrawRect;
+    const PixelRect& w = looped.state.DrawRect;
     if (dir == 0) {
       EXPECT_LT(a.right(), w.Right - 100) << "a single copy leaves the window's end empty";
       EXPECT_GT(b.right(), w.Right - 40) << "copies follow up to the window's end";
@@ -435,7 +435,7 @@ TEST_F(TextLayerPaint, HorizontalWindowsHoldEveryLineWhateverTheShadowOffset) {
         },
         640, 360, 12000000);
     const QRect painted = ChangedBox(p.after, p.before, 40);
-    const TDrawRect& w = p.state.DrawRect;
+    const PixelRect& w = p.state.DrawRect;
     const int pitch = p.state.LineHeight + 10;
     ASSERT_FALSE(painted.isNull()) << offset;
     EXPECT_GT(painted.height(), 2 * pitch) << offset << ": all three lines show";
@@ -470,8 +470,8 @@ TEST_F(TextLayerPaint, HorizontalTextSitsOnTheWindowsBottomWithoutADownwardShado
                   b = ChangedBox(level.after, level.before, 200);
       ASSERT_FALSE(a.isNull());
       ASSERT_FALSE(b.isNull());
-      const TDrawRect& wa = down.state.DrawRect;
-      const TDrawRect& wb = level.state.DrawRect;
+      const PixelRect& wa = down.state.DrawRect;
+      const PixelRect& wb = level.state.DrawRect;
       // F = LH + 5 with the shadow down and right, the window height - 5 otherwise, which is
       // LH + 5 + c + round(LH x 0.38).
       const int height = wb.Bottom - wb.Top;
@@ -495,7 +495,7 @@ TEST_F(TextLayerPaint, ScrollWindowBorderShowsOnlyInTheEditor) {
   const Painted output = paint(PaintMode::Final), editor = paint(PaintMode::Preview);
   EXPECT_EQ(output.after, output.before);
   const QRect border = ChangedBox(editor.after, editor.before);
-  const TDrawRect& r = editor.state.DrawRect;
+  const PixelRect& r = editor.state.DrawRect;
   // The border runs round the window that DrawRect reports.
   EXPECT_EQ(border, QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)));
   // Dashes: both lighter and darker pixels than the grey background along the top edge.
@@ -523,7 +523,7 @@ std::vector<double> BorderStrength(int dir, bool fades) {
         l.State.PosY = 40;
       },
       640, 600, 0, PaintMode::Preview, QColor(128, 128, 128));
-  const TDrawRect& r = p.state.DrawRect;
+  const PixelRect& r = p.state.DrawRect;
   const QRect border(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
   std::vector<double> strength;
   const int count = dir == 0 ? border.width() : border.height();
@@ -591,7 +591,7 @@ TEST_F(TextLayerPaint, UnturnedTilesRepeatWithTheirSizePlusGap) {
     l.State.TileGap = gap;
     l.State.FontSize = 24;
   });
-  const TTextRenderer r(TFontCache::Obtain("Arial", 24, false, false));
+  const TextRenderer r(GlyphCache::Obtain("Arial", 24, false, false));
   const int D = static_cast<int>(std::nearbyint(r.Measure("Tile").width()));
   const int LH = static_cast<int>(std::nearbyint(r.Measure("Tile").height()));
   const int periodX = 6 + D + gap, periodY = LH + 10 + 6 + gap;

@@ -21,7 +21,7 @@ void EnsureGuiApp() {
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
 }
 
-class TextRenderer : public ::testing::Test {
+class TextRendererTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureGuiApp(); }
 
@@ -54,8 +54,8 @@ int CountPainted(const QImage& img) {
   return n;
 }
 
-TEST_F(TextRenderer, SettingsAreClampedAndAnglesReduced) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 20, false, false));
+TEST_F(TextRendererTest, SettingsAreClampedAndAnglesReduced) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 20, false, false));
   struct Case {
     double spacing, expSpacing, scale, expScale, angle, expAngle;
   };
@@ -75,35 +75,35 @@ TEST_F(TextRenderer, SettingsAreClampedAndAnglesReduced) {
   }
 }
 
-TEST_F(TextRenderer, CachesAreSharedPerKeyAndMissingFacesFallBackToArial) {
-  auto a = TFontCache::Obtain("Arial", 30, false, false);
-  auto b = TFontCache::Obtain("Arial", 30, false, false);
-  auto bold = TFontCache::Obtain("Arial", 30, true, false);
+TEST_F(TextRendererTest, CachesAreSharedPerKeyAndMissingFacesFallBackToArial) {
+  auto a = GlyphCache::Obtain("Arial", 30, false, false);
+  auto b = GlyphCache::Obtain("Arial", 30, false, false);
+  auto bold = GlyphCache::Obtain("Arial", 30, true, false);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_NE(a.get(), bold.get());
 
-  auto missing = TFontCache::Obtain("No Such Face Anywhere 42", 30, false, false);
+  auto missing = GlyphCache::Obtain("No Such Face Anywhere 42", 30, false, false);
   EXPECT_EQ(missing->Face(), "Arial");
   QImage viaMissing = Canvas(), viaArial = Canvas();
   {
     QPainter p(&viaMissing);
-    TTextRenderer(missing).Draw(p, 10, 100, "Fallback", 0xFFFFFFFF);
+    TextRenderer(missing).Draw(p, 10, 100, "Fallback", 0xFFFFFFFF);
   }
   {
     QPainter p(&viaArial);
-    TTextRenderer(a).Draw(p, 10, 100, "Fallback", 0xFFFFFFFF);
+    TextRenderer(a).Draw(p, 10, 100, "Fallback", 0xFFFFFFFF);
   }
   EXPECT_GT(CountPainted(viaArial), 100);
   EXPECT_EQ(viaMissing, viaArial);
 
   // Sizes outside what a font can take are clamped rather than failing.
-  EXPECT_EQ(TFontCache::Obtain("Arial", 0, false, false)->PixelHeight(), 1);
-  EXPECT_EQ(TFontCache::Obtain("Arial", -7, false, false)->PixelHeight(), 1);
-  EXPECT_EQ(TFontCache::Obtain("Arial", 1 << 30, false, false)->PixelHeight(), 4000);
+  EXPECT_EQ(GlyphCache::Obtain("Arial", 0, false, false)->PixelHeight(), 1);
+  EXPECT_EQ(GlyphCache::Obtain("Arial", -7, false, false)->PixelHeight(), 1);
+  EXPECT_EQ(GlyphCache::Obtain("Arial", 1 << 30, false, false)->PixelHeight(), 4000);
 }
 
-TEST_F(TextRenderer, MeasureFollowsOutlinesSpacingScaleAndAngle) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 40, false, false));
+TEST_F(TextRendererTest, MeasureFollowsOutlinesSpacingScaleAndAngle) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 40, false, false));
   const QRectF hello = r.Measure("Hello");
   EXPECT_GT(hello.width(), 60);
   EXPECT_LT(hello.width(), 120);
@@ -136,8 +136,8 @@ TEST_F(TextRenderer, MeasureFollowsOutlinesSpacingScaleAndAngle) {
   EXPECT_NEAR(blank.height(), r.Cache()->Ascent(), 0.01);
 }
 
-TEST_F(TextRenderer, DrawPutsTheBaselineOriginWhereAskedAntiAliased) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 48, false, false));
+TEST_F(TextRendererTest, DrawPutsTheBaselineOriginWhereAskedAntiAliased) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 48, false, false));
   QImage img = Canvas();
   {
     QPainter p(&img);
@@ -165,8 +165,8 @@ TEST_F(TextRenderer, DrawPutsTheBaselineOriginWhereAskedAntiAliased) {
   EXPECT_GT(partial, 20);  // soft edges
 }
 
-TEST_F(TextRenderer, DrawBlendsByTheColoursAlpha) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 120, true, false));
+TEST_F(TextRendererTest, DrawBlendsByTheColoursAlpha) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 120, true, false));
   QImage img = Canvas();
   img.fill(QColor(0, 0, 200));
   {
@@ -187,8 +187,8 @@ TEST_F(TextRenderer, DrawBlendsByTheColoursAlpha) {
   EXPECT_EQ(untouched, img);
 }
 
-TEST_F(TextRenderer, AngleTurnsCounterClockwiseAboutTheOrigin) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 40, false, false));
+TEST_F(TextRendererTest, AngleTurnsCounterClockwiseAboutTheOrigin) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 40, false, false));
   r.SetAngle(90);
   QImage img = Canvas(400, 400);
   {
@@ -203,8 +203,8 @@ TEST_F(TextRenderer, AngleTurnsCounterClockwiseAboutTheOrigin) {
   EXPECT_GT(painted.height(), painted.width());
 }
 
-TEST_F(TextRenderer, OutlineStrokesContoursAndFillsOnlyWithAnOpaqueEnoughInterior) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 200, true, false));
+TEST_F(TextRendererTest, OutlineStrokesContoursAndFillsOnlyWithAnOpaqueEnoughInterior) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 200, true, false));
   const QRectF box = r.Run("I")->Path.boundingRect().translated(50, 250);
   const QPoint centre(static_cast<int>(box.center().x()), static_cast<int>(box.center().y()));
   const QPoint leftEdge(static_cast<int>(std::lround(box.left())), centre.y());
@@ -228,8 +228,8 @@ TEST_F(TextRenderer, OutlineStrokesContoursAndFillsOnlyWithAnOpaqueEnoughInterio
   }
 }
 
-TEST_F(TextRenderer, AlongPathSpansThePathAndHangsBelowIt) {
-  TTextRenderer r(TFontCache::Obtain("Arial", 30, false, false));
+TEST_F(TextRendererTest, AlongPathSpansThePathAndHangsBelowIt) {
+  TextRenderer r(GlyphCache::Obtain("Arial", 30, false, false));
   QImage img = Canvas();
   {
     QPainter p(&img);
@@ -266,17 +266,17 @@ TEST_F(TextRenderer, AlongPathSpansThePathAndHangsBelowIt) {
   EXPECT_EQ(CountPainted(none), 0);
 }
 
-TEST_F(TextRenderer, WideCharactersHaveOutlines) {
-  auto cache = TFontCache::Obtain("Arial", 32, false, false);
+TEST_F(TextRendererTest, WideCharactersHaveOutlines) {
+  auto cache = GlyphCache::Obtain("Arial", 32, false, false);
   for (char32_t ch : {U'É', U'à', U'ü', U'ß', U'©', U'®', U'™', U'€'}) {
     EXPECT_FALSE(cache->Glyph(ch).Outline.isEmpty()) << static_cast<uint32_t>(ch);
   }
   // A precomposed accent is taller than the bare letter.
-  TTextRenderer r(cache);
+  TextRenderer r(cache);
   EXPECT_GT(r.Measure(QString::fromUtf8("É")).height(), r.Measure("E").height() + 3);
 }
 
-TEST_F(TextRenderer, CharactersTheFaceLacksComeFromAnotherFace) {
+TEST_F(TextRendererTest, CharactersTheFaceLacksComeFromAnotherFace) {
   const char32_t king = U'\u2654';  // a chess symbol, outside the usual text faces
   QFont arial("Arial");
   arial.setPixelSize(40);
@@ -292,18 +292,18 @@ TEST_F(TextRenderer, CharactersTheFaceLacksComeFromAnotherFace) {
     }
   }
   if (!covered) GTEST_SKIP() << "no installed font has the symbol";
-  const TGlyph glyph = TFontCache::Obtain("Arial", 40, false, false)->Glyph(king);
+  const GlyphShape glyph = GlyphCache::Obtain("Arial", 40, false, false)->Glyph(king);
   EXPECT_FALSE(glyph.Outline.isEmpty());
   EXPECT_GT(glyph.Bounds.height(), 20);
   EXPECT_GT(glyph.Advance, 20);
 }
 
 // The set-up script installs a font that covers CJK characters (fonts-wqy-microhei).
-TEST_F(TextRenderer, CjkTextRendersWithWhicheverFontCoversIt) {
+TEST_F(TextRendererTest, CjkTextRendersWithWhicheverFontCoversIt) {
   const bool covered = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
                        !QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
   ASSERT_TRUE(covered) << "no installed font covers CJK characters (scripts/deps.sh installs one)";
-  TTextRenderer r(TFontCache::Obtain("Arial", 40, false, false));
+  TextRenderer r(GlyphCache::Obtain("Arial", 40, false, false));
   QImage img = Canvas();
   {
     QPainter p(&img);
@@ -326,25 +326,25 @@ TEST_F(TextRenderer, CjkTextRendersWithWhicheverFontCoversIt) {
   }
 }
 
-TEST_F(TextRenderer, ConcurrentUseOfOneCacheGivesTheSamePictures) {
+TEST_F(TextRendererTest, ConcurrentUseOfOneCacheGivesTheSamePictures) {
   const QString texts[] = {"Thread one 123", QString::fromUtf8("Zweiter Faden äöü"), "third (c) line"};
   QImage alone[3], together[3];
   {
-    auto cache = TFontCache::Obtain("Arial", 36, false, true);
+    auto cache = GlyphCache::Obtain("Arial", 36, false, true);
     for (int i = 0; i < 3; ++i) {
       alone[i] = Canvas();
       QPainter p(&alone[i]);
-      TTextRenderer(cache).Draw(p, 10, 100, texts[i], 0xFFFFFFFF);
+      TextRenderer(cache).Draw(p, 10, 100, texts[i], 0xFFFFFFFF);
     }
   }
   // The first cache is gone; three threads now fill a fresh one at the same time.
-  auto fresh = TFontCache::Obtain("Arial", 36, false, true);
+  auto fresh = GlyphCache::Obtain("Arial", 36, false, true);
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&, i] {
       together[i] = Canvas();
       QPainter p(&together[i]);
-      TTextRenderer(fresh).Draw(p, 10, 100, texts[i], 0xFFFFFFFF);
+      TextRenderer(fresh).Draw(p, 10, 100, texts[i], 0xFFFFFFFF);
     });
   }
   for (auto& t : threads) t.join();

@@ -191,7 +191,7 @@ TEST_F(EncoderColour, TagsAndColoursOfTheInputReachTheOutput) {
     for (const Way& way : ways) {
       SCOPED_TRACE(testing::Message() << in.name << ", " << way.name);
       TFFEncoder enc;
-      enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+      enc.OnVideoInputHook = [&](VideoHookInfo& h) {
         QPainter p(h.Bitmap);
         p.fillRect(patch, kDrawn);
       };

@@ -81,12 +81,12 @@ TEST(Decoder, LavfiGraphOpensWithForcedFormatAndReportsItsStream) {
   ASSERT_TRUE(dec.LoadFile("testsrc2=size=320x240:rate=25:duration=1", "lavfi"))
       << dec.LastError().toStdString();
   EXPECT_EQ(dec.ForcedFormat(), "lavfi");
-  TFFDecoder::TVideoStreamInfo v;
+  TFFDecoder::VideoStreamInfo v;
   ASSERT_TRUE(dec.GetVideoStreamInfo(v));
   EXPECT_EQ(v.Width, 320);
   EXPECT_EQ(v.Height, 240);
   EXPECT_EQ(double(v.FrameRateNum) / v.FrameRateDen, 25.0);
-  TFFDecoder::TAudioStreamInfo a;
+  TFFDecoder::AudioStreamInfo a;
   EXPECT_FALSE(dec.GetAudioStreamInfo(a));
   EXPECT_EQ(a.BitRate, -1);
   EXPECT_EQ(a.Channels, -1);
@@ -344,14 +344,14 @@ TEST(Decoder, InformationTextParsesBackToTheProbedFacts) {
     const int kbps = p.kbps.toInt(&ok);
     ASSERT_TRUE(ok) << p.kbps.toStdString();
     EXPECT_NEAR(kbps, QFileInfo(clip).size() * 8 / 1000.0 / (dur / 1e6), 30);
-    TFFDecoder::TAudioStreamInfo a;
+    TFFDecoder::AudioStreamInfo a;
     dec.GetAudioStreamInfo(a);
     EXPECT_EQ(a.Channels, c.channels);
     if (c.channels > 0) {
       EXPECT_EQ(a.SampleRate, 44100);
       EXPECT_NEAR(double(a.BitRate), 96000, 15000);
     }
-    TFFDecoder::TVideoStreamInfo v;
+    TFFDecoder::VideoStreamInfo v;
     ASSERT_TRUE(dec.GetVideoStreamInfo(v));
     // The stream's own rate is part of the whole file's.
     EXPECT_GT(v.BitRate, 50000);

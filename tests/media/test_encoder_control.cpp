@@ -82,9 +82,9 @@ TEST_F(EncoderControl, RunsTasksInOrderWithMonotoneProgressReachingTotal) {
   EXPECT_EQ(run.terminates[3].TaskIndex, -1);
   EXPECT_TRUE(run.terminates[3].Finished);
 
-  std::map<int, std::vector<TProgressInfo>> byTask;
+  std::map<int, std::vector<ProgressInfo>> byTask;
   int lastTask = 0;
-  for (const TProgressInfo& p : run.progress) {
+  for (const ProgressInfo& p : run.progress) {
     EXPECT_GE(p.TaskIndex, lastTask);  // never back to an earlier task
     lastTask = p.TaskIndex;
     byTask[p.TaskIndex].push_back(p);
@@ -106,13 +106,13 @@ TEST_F(EncoderControl, PauseHaltsAndResumeContinuesTheSameFile) {
   // look-ahead (some 40 frames): a clip long enough that the pause lands while frames are left.
   TFFEncoder enc;
   std::atomic<int> frames{0};
-  enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++frames; };
+  enc.OnVideoInputHook = [&](VideoHookInfo&) { ++frames; };
   const QString out = dir->file("paused.mp4");
   add(enc, longClip, out, " -c:v libx264", {}, true);
   bool checked = false;
   EncoderRun run;
   QEventLoop loop;
-  enc.OnProgress = [&](const TProgressInfo&) {
+  enc.OnProgress = [&](const ProgressInfo&) {
     if (checked || frames < 5) return;
     checked = true;
     enc.Pause();
@@ -141,14 +141,14 @@ TEST_F(EncoderControl, PauseHaltsAndResumeContinuesTheSameFile) {
 TEST_F(EncoderControl, StopEndsTheRunningTaskWithAPlayableFileAndSkipsTheRest) {
   TFFEncoder enc;
   std::atomic<int> frames{0};
-  enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++frames; };
+  enc.OnVideoInputHook = [&](VideoHookInfo&) { ++frames; };
   const QString out = dir->file("stopped.mp4");
   add(enc, longClip, out, " -c:v libx264", {}, true);
   add(enc, clip, dir->file("never.mp4"), " -c:v libx264");
   EncoderRun run;
   QEventLoop loop;
   bool stopped = false;
-  enc.OnProgress = [&](const TProgressInfo&) {
+  enc.OnProgress = [&](const ProgressInfo&) {
     if (stopped || frames < 10) return;
     stopped = true;
     enc.Stop(true);
@@ -323,8 +323,8 @@ TEST_F(EncoderControl, ACutShortFileKeepsWhatWasConvertedAndEndsEarly) {
     EXPECT_NEAR(p.videoEndSec, t.EndedEarlyAt / 1e6, 0.05);
     EXPECT_GT(p.videoFrames, 5);
     // The last progress says the same time, out of the input's whole length.
-    std::vector<TProgressInfo> mine;
-    for (const TProgressInfo& pi : run.progress)
+    std::vector<ProgressInfo> mine;
+    for (const ProgressInfo& pi : run.progress)
       if (pi.TaskIndex == 0) mine.push_back(pi);
     ASSERT_FALSE(mine.empty());
     EXPECT_EQ(mine.back().Position, t.EndedEarlyAt);
@@ -343,7 +343,7 @@ TEST_F(EncoderControl, ProgressCountsWhatHasBeenWritten) {
   std::atomic<int64_t> seen{-1};
   std::atomic<int64_t> seenWhenDrawing{-1};
   std::atomic<bool> marked{false};
-  enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+  enc.OnVideoInputHook = [&](VideoHookInfo& h) {
     QThread::msleep(15);  // a steady pace, so that events go out all along
     if (h.PTS < 1600000 || seenWhenDrawing >= 0) return;
     marked = false;
@@ -356,7 +356,7 @@ TEST_F(EncoderControl, ProgressCountsWhatHasBeenWritten) {
   add(enc, clip, out, " -c:v libx264 -c:a aac", {}, true);
   EncoderRun run;
   QEventLoop loop;
-  enc.OnProgress = [&](const TProgressInfo& p) {
+  enc.OnProgress = [&](const ProgressInfo& p) {
     run.progress.push_back(p);
     seen = p.Position;
   };
@@ -386,7 +386,7 @@ TEST_F(EncoderControl, ThreadPriorityIsMonotoneAndAppliedToTheWorker) {
     TFFEncoder enc;
     enc.SetThreadPriority(p);
     EXPECT_EQ(enc.ThreadPriority(), p);
-    enc.OnVideoInputHook = [&](TVideoHookInfo&) {
+    enc.OnVideoInputHook = [&](VideoHookInfo&) {
       seen[p] = {sched_getscheduler(0), getpriority(PRIO_PROCESS, 0)};
     };
     TestClipRecipe recipe;

@@ -114,7 +114,7 @@ TEST_P(EncoderFormats, WritesAFileThatDecodesBackInStep) {
   o.Options = c.options;
   o.VideoInputHook = true;  // as in a watermarking run
   int frames = 0;
-  enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++frames; };
+  enc.OnVideoInputHook = [&](VideoHookInfo&) { ++frames; };
   ASSERT_EQ(enc.SetOutput(0, out, o), 0) << enc.LastError().toStdString();
   EncoderRun run = RunEncoder(enc);
   ASSERT_EQ(run.terminates.size(), 2u);

@@ -69,7 +69,7 @@ TEST_F(EncoderTranscode, HookSeesInputFramesAndWhatItDrawsIsEncoded) {
   QImage::Format format = QImage::Format_Invalid;
   const QImage* firstBitmap = nullptr;
   bool sameBitmap = true;
-  enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+  enc.OnVideoInputHook = [&](VideoHookInfo& h) {
     pts.push_back(h.PTS);
     size = h.Bitmap->size();
     format = h.Bitmap->format();
@@ -121,7 +121,7 @@ TEST_F(EncoderTranscode, DrawnColoursSurviveEveryWayToTheEncoder) {
   const QColor drawn(40, 180, 220);
   for (const Case& c : cases) {
     TFFEncoder enc;
-    enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+    enc.OnVideoInputHook = [&](VideoHookInfo& h) {
       QPainter p(h.Bitmap);
       p.fillRect(0, 0, 160, 240, drawn);  // the left half
     };
@@ -150,7 +150,7 @@ TEST_F(EncoderTranscode, DrawnColoursSurviveEveryWayToTheEncoder) {
 TEST_F(EncoderTranscode, WithoutTheHookFlagTheHandlerIsNotCalled) {
   TFFEncoder enc;
   std::atomic<int> calls{0};
-  enc.OnVideoInputHook = [&](TVideoHookInfo&) { ++calls; };
+  enc.OnVideoInputHook = [&](VideoHookInfo&) { ++calls; };
   TTerminateInfo t = transcode(mp4, dir->file("nohook.mkv"), " -c:v libx264 -c:a aac", false, &enc);
   ASSERT_FALSE(t.Exception) << t.ExceptionMsg.toStdString();
   EXPECT_EQ(calls, 0);

@@ -101,7 +101,7 @@ TEST_F(FrameSizes, HookDrawsIntoFramesOfEverySize) {
       TFFEncoder enc;
       int hooked = 0;
       QSize seen;
-      enc.OnVideoInputHook = [&](TVideoHookInfo& h) {
+      enc.OnVideoInputHook = [&](VideoHookInfo& h) {
         ++hooked;
         seen = h.Bitmap->size();
         h.Bitmap->fill(drawn);
@@ -134,8 +134,8 @@ TEST_F(FrameSizes, HookDrawsIntoFramesOfEverySize) {
 // The player makes a new picture for every frame it shows; a shown picture is never written
 // over while the screen holds it.
 TEST_F(FrameSizes, PlayerShowsFramesOfAwkwardSizes) {
-  struct Sink : TVideoSink {
-    void PresentFrame(const TPresentedFrame& f) override {
+  struct Sink : VideoSink {
+    void PresentFrame(const PresentedFrame& f) override {
       std::lock_guard lock(mutex);
       frames.push_back(f.Image);
     }

@@ -8,17 +8,17 @@
 namespace {
 
 TEST(LibraryCheck, PassesWithTheLibrariesOfThisBuild) {
-  const std::vector<TLibraryVersion> versions = MediaLibraryVersions();
+  const std::vector<LibraryVersion> versions = MediaLibraryVersions();
   ASSERT_EQ(versions.size(), 7u);
   EXPECT_STREQ(versions.front().Name, "libavutil");
-  for (const TLibraryVersion& v : versions) EXPECT_EQ(v.BuiltMajor, v.RuntimeMajor) << v.Name;
+  for (const LibraryVersion& v : versions) EXPECT_EQ(v.BuiltMajor, v.RuntimeMajor) << v.Name;
   QString failure;
   EXPECT_TRUE(CheckMediaLibraries(&failure)) << failure.toStdString();
   EXPECT_TRUE(failure.isEmpty());
 }
 
 TEST(LibraryCheck, NamesTheFirstLibraryWhoseMajorVersionDiffers) {
-  std::vector<TLibraryVersion> v = {{"libavutil", 57, 57}, {"libavformat", 59, 60}, {"libavcodec", 59, 58}};
+  std::vector<LibraryVersion> v = {{"libavutil", 57, 57}, {"libavformat", 59, 60}, {"libavcodec", 59, 58}};
   EXPECT_EQ(FirstMismatch(v), "libavformat: built against major version 59, found 60");
   v[1].RuntimeMajor = 59;
   EXPECT_EQ(FirstMismatch(v), "libavcodec: built against major version 59, found 58");

@@ -19,7 +19,7 @@
 
 namespace {
 
-class OutputCreation : public ::testing::Test {
+class OutputCreationTest : public ::testing::Test {
  protected:
   static inline TestDir* dir = nullptr;
   static inline QString clip, broken;
@@ -60,7 +60,7 @@ class OutputCreation : public ::testing::Test {
       return n == 0 ? base + "_(new).mp4" : base + QStringLiteral("_(new_%1).mp4").arg(n);
     };
   }
-  static TOutputOptions Output(const QString& name, TOutputCreation creation,
+  static TOutputOptions Output(const QString& name, OutputCreation creation,
                                std::function<QString(int64_t)> rule, bool hook = false) {
     TOutputOptions o;
     o.FileName = name;
@@ -78,7 +78,7 @@ class OutputCreation : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(OutputCreation, ATakenNameIsNeverWrittenThroughAndTheNextFreeNameIsReported) {
+TEST_F(OutputCreationTest, ATakenNameIsNeverWrittenThroughAndTheNextFreeNameIsReported) {
   // Everything that can sit at a name: a file, a folder, links to a file, to a folder and to
   // nothing. Each is left exactly as it was; the task writes the rule's first free name.
   struct Case {
@@ -116,7 +116,7 @@ TEST_F(OutputCreation, ATakenNameIsNeverWrittenThroughAndTheNextFreeNameIsReport
 
     TFFEncoder enc;
     ASSERT_EQ(enc.AddTask(clip, {clip, {}}), 0);
-    ASSERT_EQ(enc.SetOutput(0, planned, Output(planned, TOutputCreation::Exclusive, Rule(base))), 0);
+    ASSERT_EQ(enc.SetOutput(0, planned, Output(planned, OutputCreation::Exclusive, Rule(base))), 0);
     const EncoderRun run = RunEncoder(enc);
     ASSERT_EQ(run.terminates.size(), 2u);
     ASSERT_FALSE(run.terminates[0].Exception) << run.terminates[0].ExceptionMsg.toStdString();
@@ -132,7 +132,7 @@ TEST_F(OutputCreation, ATakenNameIsNeverWrittenThroughAndTheNextFreeNameIsReport
   }
 }
 
-TEST_F(OutputCreation, WithoutARuleATakenNameFailsTheTaskAndTouchesNothing) {
+TEST_F(OutputCreationTest, WithoutARuleATakenNameFailsTheTaskAndTouchesNothing) {
   const QString folder = dir->file("norule");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString taken = folder + "/out.mp4";
@@ -143,7 +143,7 @@ TEST_F(OutputCreation, WithoutARuleATakenNameFailsTheTaskAndTouchesNothing) {
   TFFEncoder enc;
   for (const QString& out : {taken, dangling}) {
     ASSERT_GE(enc.AddTask(clip, {clip, {}}), 0);
-    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, out, Output(out, TOutputCreation::Exclusive, {})), 0);
+    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, out, Output(out, OutputCreation::Exclusive, {})), 0);
   }
   const EncoderRun run = RunEncoder(enc);
   ASSERT_EQ(run.terminates.size(), 3u);
@@ -161,7 +161,7 @@ TEST_F(OutputCreation, WithoutARuleATakenNameFailsTheTaskAndTouchesNothing) {
   EXPECT_FALSE(QFileInfo::exists(folder + "/gone.mp4"));
 }
 
-TEST_F(OutputCreation, AFailedTaskRemovesOnlyTheFileItCreated) {
+TEST_F(OutputCreationTest, AFailedTaskRemovesOnlyTheFileItCreated) {
   const QString folder = dir->file("failed");
   ASSERT_TRUE(QDir().mkpath(folder));
   // Task 0 fails part-way through its input: its own file goes.
@@ -173,13 +173,13 @@ TEST_F(OutputCreation, AFailedTaskRemovesOnlyTheFileItCreated) {
   std::atomic<bool> movedIn{false};
 
   TFFEncoder enc;
-  enc.OnVideoInputHook = [&](TVideoHookInfo& info) {
+  enc.OnVideoInputHook = [&](VideoHookInfo& info) {
     if (info.TaskIndex == 1 && !movedIn.exchange(true))
       ::rename(QFile::encodeName(foreign), QFile::encodeName(replaced));
   };
   for (const QString& out : {own, replaced}) {
     ASSERT_GE(enc.AddTask(broken, {broken, {}}), 0);
-    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, out, Output(out, TOutputCreation::Exclusive, {}, true)), 0);
+    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, out, Output(out, OutputCreation::Exclusive, {}, true)), 0);
   }
   const EncoderRun run = RunEncoder(enc);
   ASSERT_EQ(run.terminates.size(), 3u);
@@ -195,7 +195,7 @@ TEST_F(OutputCreation, AFailedTaskRemovesOnlyTheFileItCreated) {
   EXPECT_EQ(f.readAll(), "a file moved in by somebody else");
 }
 
-TEST_F(OutputCreation, ReplaceSwapsInTheNewFileOnlyWhenTheTaskSucceeded) {
+TEST_F(OutputCreationTest, ReplaceSwapsInTheNewFileOnlyWhenTheTaskSucceeded) {
   const QString folder = dir->file("replace");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString kept = folder + "/kept.mp4";        // the task fails: the old file stays
@@ -209,7 +209,7 @@ TEST_F(OutputCreation, ReplaceSwapsInTheNewFileOnlyWhenTheTaskSucceeded) {
   const struct { QString in, out; } tasks[] = {{broken, kept}, {clip, swapped}, {clip, link}};
   for (const auto& t : tasks) {
     ASSERT_GE(enc.AddTask(t.in, {t.in, {}}), 0);
-    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, t.out, Output(t.out, TOutputCreation::Replace, {})), 0);
+    ASSERT_EQ(enc.SetOutput(enc.TaskCount() - 1, t.out, Output(t.out, OutputCreation::Replace, {})), 0);
   }
   const EncoderRun run = RunEncoder(enc);
   ASSERT_EQ(run.terminates.size(), 4u);

@@ -59,9 +59,9 @@ struct Shown {
 };
 
 // Records what the player presents.
-class RecordingSink : public TVideoSink {
+class RecordingSink : public VideoSink {
  public:
-  void PresentFrame(const TPresentedFrame& f) override {
+  void PresentFrame(const PresentedFrame& f) override {
     std::lock_guard lock(mutex_);
     frames_.push_back({f.TimeUs, Clock::now(), f.Image});
   }
@@ -182,7 +182,7 @@ TEST_F(Player, PlaysAtTheStreamsPaceShowingWhatTheHookDrew) {
     ASSERT_GT(shown.size(), 60u);
     EXPECT_EQ(shown.front().timeUs, 0);
     EXPECT_EQ(shown.back().timeUs, 2960000);
-    const TFFPlayer::TStats stats = h.player.Stats();
+    const TFFPlayer::FrameCounts stats = h.player.Stats();
     EXPECT_EQ(stats.Shown, int64_t(shown.size()));
     EXPECT_EQ(stats.Shown + stats.Dropped, 75);
 

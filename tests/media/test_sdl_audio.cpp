@@ -28,8 +28,8 @@ bool DefaultAction(int sig) {
   return now.sa_handler == SIG_DFL;
 }
 
-struct NullSink : TVideoSink {
-  void PresentFrame(const TPresentedFrame&) override {}
+struct NullSink : VideoSink {
+  void PresentFrame(const PresentedFrame&) override {}
   void Clear() override {}
 };
 

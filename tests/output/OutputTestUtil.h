@@ -9,9 +9,8 @@
 
 // The real FFmpeg default-encoder guess with a fixed machine around it: no libfaac unless asked,
 // a given set of existing files and processor count.
-inline TOptionEnvironment TestEnvironment(QSet<QString> files = {}, bool libfaac = false,
-                                          int processors = 1) {
-  TOptionEnvironment env;
+inline OptionEnvironment TestEnvironment(QSet<QString> files = {}, bool libfaac = false, int processors = 1) {
+  OptionEnvironment env;
   env.DefaultEncoder = &FFmpegDefaultEncoder;
   env.EncoderExists = [libfaac](const QString& name) {
     return name == QLatin1String("libfaac") ? libfaac : true;
@@ -22,8 +21,8 @@ inline TOptionEnvironment TestEnvironment(QSet<QString> files = {}, bool libfaac
 }
 
 // A 640x480, 25 fps AVI with MPEG-4 video at 1000 kbit/s and stereo MP3 at 128 kbit/s.
-inline TOutputSource AviSource(const QString& path = QStringLiteral("/in/clip.avi")) {
-  TOutputSource s;
+inline OutputSource AviSource(const QString& path = QStringLiteral("/in/clip.avi")) {
+  OutputSource s;
   s.FullPath = path;
   s.VideoKbps = QStringLiteral("1000");
   s.AudioKbps = QStringLiteral("128");
@@ -38,8 +37,8 @@ inline TOutputSource AviSource(const QString& path = QStringLiteral("/in/clip.av
   return s;
 }
 
-inline TOutputChoices ChoicesFor(int format, const QString& folder = QStringLiteral("/out")) {
-  TOutputChoices c;
+inline OutputChoices ChoicesFor(int format, const QString& folder = QStringLiteral("/out")) {
+  OutputChoices c;
   c.Folder = folder;
   if (format != ofAVI) ApplyFormat(c, format);
   return c;

@@ -94,13 +94,13 @@ TEST(FilterChains, FFmpegAcceptsEveryPadAndThePictureKeepsItsShape) {
       {of3GP, -1, "704x576 - 4cif", 360, 640, 704, 576},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(c.format);
+    OutputChoices choices = ChoicesFor(c.format);
     if (c.norm >= 0) choices.Norm = c.norm;
     if (c.size) choices.FrameSize = FindItem(FrameSizeItems(c.format), QString::fromLatin1(c.size));
-    TOutputSource source = AviSource();
+    OutputSource source = AviSource();
     source.Width = c.width;
     source.Height = c.height;
-    const TBuiltOptions built = BuildOutputOptions(choices, source, true, {}, TestEnvironment());
+    const BuiltOptions built = BuildOutputOptions(choices, source, true, {}, TestEnvironment());
     ASSERT_TRUE(built.Ok) << built.Error.toStdString();
     const QString what = QStringLiteral("%1 %2x%3: %4")
                              .arg(FormatToken(c.format))
@@ -121,9 +121,9 @@ TEST(FilterChains, FFmpegAcceptsEveryPadAndThePictureKeepsItsShape) {
 }
 
 TEST(FilterChains, PalVcdBarsAreTwelveTargetPixels) {
-  TOutputChoices choices = ChoicesFor(ofVCD);
+  OutputChoices choices = ChoicesFor(ofVCD);
   choices.Norm = nmPAL;
-  const TBuiltOptions built = BuildOutputOptions(choices, AviSource(), false, {}, TestEnvironment());
+  const BuiltOptions built = BuildOutputOptions(choices, AviSource(), false, {}, TestEnvironment());
   ASSERT_TRUE(built.Ok);
   EXPECT_TRUE(built.Output.Options.contains(" -target pal-vcd"));
   static const QRegularExpression pad(QStringLiteral("^pad=640:(\\d+):0:(\\d+):black,scale=352:288$"));

@@ -15,26 +15,26 @@ int sizeIndex(int format, const char* item) {
   return i;
 }
 
-int videoEncoder(const TOutputChoices& c, const char* item) {
+int videoEncoder(const OutputChoices& c, const char* item) {
   const int i = FindItem(VideoEncoderItems(c), QString::fromLatin1(item));
   EXPECT_GE(i, 0) << item;
   return i;
 }
 
-int audioEncoder(const TOutputChoices& c, const char* item) {
+int audioEncoder(const OutputChoices& c, const char* item) {
   const int i = FindItem(AudioEncoderItems(c), QString::fromLatin1(item));
   EXPECT_GE(i, 0) << item;
   return i;
 }
 
-TBuiltOptions build(const TOutputChoices& c, const TOutputSource& s, bool layers = false,
-                    const TOptionEnvironment& env = TestEnvironment()) {
+BuiltOptions build(const OutputChoices& c, const OutputSource& s, bool layers = false,
+                   const OptionEnvironment& env = TestEnvironment()) {
   return BuildOutputOptions(c, s, layers, {}, env);
 }
 
 struct WholeCase {
   const char* name;
-  std::function<void(TOutputChoices&, TOutputSource&)> setup;
+  std::function<void(OutputChoices&, OutputSource&)> setup;
   bool layers;
   const char* options;
   const char* outputName;
@@ -186,10 +186,10 @@ TEST(BuildOutputOptions, WholeOptionStrings) {
        false, " -b:v 1000k -b:a 192k -c:a copy -c:v copy", "/in/clip_(new).avi"},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(ofAVI);
-    TOutputSource source = AviSource();
+    OutputChoices choices = ChoicesFor(ofAVI);
+    OutputSource source = AviSource();
     c.setup(choices, source);
-    const TBuiltOptions r = build(choices, source, c.layers);
+    const BuiltOptions r = build(choices, source, c.layers);
     ASSERT_TRUE(r.Ok) << c.name << ": " << r.Error.toStdString();
     EXPECT_EQ(r.Output.Options, QString::fromLatin1(c.options)) << c.name;
     EXPECT_EQ(r.OutputName, QString::fromLatin1(c.outputName)) << c.name;
@@ -243,19 +243,19 @@ TEST(BuildOutputOptions, VideoBitRateFollowsInputCodecAndOutput) {
       {ofAVI, "Auto", "mpeg4", "/in/a.avi", "1500.9", "1500"},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(c.format);
+    OutputChoices choices = ChoicesFor(c.format);
     choices.VideoEncoder = videoEncoder(choices, c.encoder);
-    TOutputSource source = AviSource(QString::fromLatin1(c.path));
+    OutputSource source = AviSource(QString::fromLatin1(c.path));
     source.VideoCodec = QString::fromLatin1(c.codec);
     source.VideoKbps = QString::fromLatin1(c.kbps);
-    const TBuiltOptions r = build(choices, source, true);
+    const BuiltOptions r = build(choices, source, true);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(videoRate(r.Output.Options), QString::fromLatin1(c.expected))
         << FormatToken(c.format).toStdString() << " " << c.encoder << " " << c.codec << " " << c.path << " "
         << c.kbps;
   }
 
-  TOutputChoices chosen = ChoicesFor(ofAVI);
+  OutputChoices chosen = ChoicesFor(ofAVI);
   chosen.VideoBitrate = FindItem(VideoBitrateItems(), "2000");
   EXPECT_EQ(videoRate(build(chosen, AviSource()).Output.Options), "2000");
 }
@@ -278,9 +278,9 @@ TEST(BuildOutputOptions, AudioBitRateIsClampedUnlessChosen) {
       {"500", "16", " -b:a 16k"},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(ofAVI);
+    OutputChoices choices = ChoicesFor(ofAVI);
     choices.AudioBitrate = FindItem(AudioBitrateItems(), QString::fromLatin1(c.chosen));
-    TOutputSource source = AviSource();
+    OutputSource source = AviSource();
     source.AudioKbps = QString::fromLatin1(c.kbps);
     const QString options = build(choices, source, true).Output.Options;
     EXPECT_TRUE(options.contains(QString::fromLatin1(c.expected)))
@@ -320,10 +320,10 @@ TEST(BuildOutputOptions, ChannelsAndAudioCopy) {
       {ofMPG, "Keep Original", "Auto", 2, "mp2", "2", "copy"},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(c.format);
+    OutputChoices choices = ChoicesFor(c.format);
     choices.AudioChannels = FindItem(AudioChannelItems(), QString::fromLatin1(c.channels));
     choices.AudioEncoder = audioEncoder(choices, c.encoder);
-    TOutputSource source = AviSource(QStringLiteral("/in/a.mts"));
+    OutputSource source = AviSource(QStringLiteral("/in/a.mts"));
     source.Channels = c.inputChannels;
     source.AudioCodec = QString::fromLatin1(c.inputCodec);
     const QString options = build(choices, source, true).Output.Options;
@@ -338,19 +338,19 @@ TEST(BuildOutputOptions, ChannelsAndAudioCopy) {
 }
 
 TEST(BuildOutputOptions, AnyAudioChangePreventsTheCopy) {
-  for (const auto& change : std::vector<std::function<void(TOutputChoices&)>>{
-           [](TOutputChoices& c) { c.AudioChannels = 2; }, [](TOutputChoices& c) { c.AudioBitrate = 3; },
-           [](TOutputChoices& c) { c.SampleRate = 4; }}) {
-    TOutputChoices choices = ChoicesFor(ofAVI);
+  for (const auto& change : std::vector<std::function<void(OutputChoices&)>>{
+           [](OutputChoices& c) { c.AudioChannels = 2; }, [](OutputChoices& c) { c.AudioBitrate = 3; },
+           [](OutputChoices& c) { c.SampleRate = 4; }}) {
+    OutputChoices choices = ChoicesFor(ofAVI);
     change(choices);
     const QString options = build(choices, AviSource()).Output.Options;
     EXPECT_FALSE(options.contains("-c:a copy")) << options.toStdString();
     EXPECT_TRUE(options.contains("-c:v copy")) << options.toStdString();
   }
-  for (const auto& change : std::vector<std::function<void(TOutputChoices&)>>{
-           [](TOutputChoices& c) { c.VideoBitrate = 3; }, [](TOutputChoices& c) { c.FrameRate = 5; },
-           [](TOutputChoices& c) { c.FrameSize = 2; }}) {
-    TOutputChoices choices = ChoicesFor(ofAVI);
+  for (const auto& change : std::vector<std::function<void(OutputChoices&)>>{
+           [](OutputChoices& c) { c.VideoBitrate = 3; }, [](OutputChoices& c) { c.FrameRate = 5; },
+           [](OutputChoices& c) { c.FrameSize = 2; }}) {
+    OutputChoices choices = ChoicesFor(ofAVI);
     change(choices);
     const QString options = build(choices, AviSource()).Output.Options;
     EXPECT_TRUE(options.contains("-c:a copy")) << options.toStdString();
@@ -359,29 +359,29 @@ TEST(BuildOutputOptions, AnyAudioChangePreventsTheCopy) {
 }
 
 TEST(BuildOutputOptions, MachineAnswersChangeEncoderAndThreads) {
-  TOutputChoices mp4 = ChoicesFor(ofMP4);
+  OutputChoices mp4 = ChoicesFor(ofMP4);
   EXPECT_TRUE(
       build(mp4, AviSource(), true, TestEnvironment({}, true)).Output.Options.endsWith(" -c:a libfaac"));
-  TOutputChoices mkv = ChoicesFor(ofMKV);
+  OutputChoices mkv = ChoicesFor(ofMKV);
   EXPECT_TRUE(build(mkv, AviSource(), true, TestEnvironment({}, false, 8))
                   .Output.Options.endsWith(" -c:v libx264 -threads 8"));
-  TOutputChoices h264 = ChoicesFor(ofMOV);
+  OutputChoices h264 = ChoicesFor(ofMOV);
   h264.VideoEncoder = videoEncoder(h264, "H264");
   EXPECT_TRUE(build(h264, AviSource(), true, TestEnvironment({}, false, 2))
                   .Output.Options.endsWith(" -c:v libx264 -threads 2"));
 }
 
 TEST(BuildOutputOptions, NamesAreUniqueAgainstFilesAndEarlierEntries) {
-  TOutputChoices choices = ChoicesFor(ofAVI);
-  const TOptionEnvironment env =
+  OutputChoices choices = ChoicesFor(ofAVI);
+  const OptionEnvironment env =
       TestEnvironment({"/out/clip_(new).avi", "/out/clip_(new_1).avi", "/in/clip_(new).avi"});
   EXPECT_EQ(BuildOutputOptions(choices, AviSource(), false, {}, env).OutputName, "/out/clip_(new_2).avi");
 
   // Two entries of the same name from two folders in one run.
   QSet<QString> taken;
-  const TBuiltOptions first = BuildOutputOptions(choices, AviSource("/a/clip.avi"), false, taken, env);
+  const BuiltOptions first = BuildOutputOptions(choices, AviSource("/a/clip.avi"), false, taken, env);
   taken.insert(first.OutputName);
-  const TBuiltOptions second = BuildOutputOptions(choices, AviSource("/b/clip.avi"), false, taken, env);
+  const BuiltOptions second = BuildOutputOptions(choices, AviSource("/b/clip.avi"), false, taken, env);
   EXPECT_EQ(first.OutputName, "/out/clip_(new_2).avi");
   EXPECT_EQ(second.OutputName, "/out/clip_(new_3).avi");
 
@@ -392,9 +392,9 @@ TEST(BuildOutputOptions, NamesAreUniqueAgainstFilesAndEarlierEntries) {
           .OutputName,
       "/out/my.clip.v2_(new_1).avi");
 
-  TOptionEnvironment everything = env;
+  OptionEnvironment everything = env;
   everything.FileExists = [](const QString&) { return true; };
-  const TBuiltOptions none = BuildOutputOptions(choices, AviSource(), false, {}, everything);
+  const BuiltOptions none = BuildOutputOptions(choices, AviSource(), false, {}, everything);
   EXPECT_FALSE(none.Ok);
   EXPECT_TRUE(none.Error.contains("/in/clip.avi")) << none.Error.toStdString();
 
@@ -407,7 +407,7 @@ TEST(BuildOutputOptions, NamesAreUniqueAgainstFilesAndEarlierEntries) {
 TEST(BuildOutputOptions, RefusesWhatCannotBeBuilt) {
   const struct {
     const char* name;
-    std::function<void(TOutputChoices&, TOutputSource&)> setup;
+    std::function<void(OutputChoices&, OutputSource&)> setup;
   } cases[] = {
       {"bit rate outside its list", [](auto& c, auto&) { c.VideoBitrate = 99; }},
       {"negative format", [](auto& c, auto&) { c.Format = -1; }},
@@ -425,17 +425,17 @@ TEST(BuildOutputOptions, RefusesWhatCannotBeBuilt) {
       {"no input", [](auto&, auto& s) { s.FullPath.clear(); }},
   };
   for (const auto& c : cases) {
-    TOutputChoices choices = ChoicesFor(ofAVI);
-    TOutputSource source = AviSource();
+    OutputChoices choices = ChoicesFor(ofAVI);
+    OutputSource source = AviSource();
     c.setup(choices, source);
-    const TBuiltOptions r = build(choices, source);
+    const BuiltOptions r = build(choices, source);
     EXPECT_FALSE(r.Ok) << c.name;
     EXPECT_FALSE(r.Error.isEmpty()) << c.name;
   }
 }
 
 TEST(BuildOutputOptions, ForcedInputFormatGoesToTheInputOptions) {
-  TOutputSource source = AviSource();
+  OutputSource source = AviSource();
   EXPECT_EQ(build(ChoicesFor(ofAVI), source).Input.Options, "");
   source.ForcedFormat = "lavfi";
   EXPECT_EQ(build(ChoicesFor(ofAVI), source).Input.Options, " -f lavfi");
@@ -444,19 +444,19 @@ TEST(BuildOutputOptions, ForcedInputFormatGoesToTheInputOptions) {
 TEST(FFmpegDefaultEncoder, GuessesFromTheFileName) {
   const struct {
     const char* name;
-    TStreamKind kind;
+    StreamKind kind;
     const char* encoder;
   } cases[] = {
-      {".avi", TStreamKind::Video, "mpeg4"},
-      {".avi", TStreamKind::Audio, "libmp3lame"},
-      {".mp4", TStreamKind::Audio, "aac"},
-      {".dvd", TStreamKind::Video, "mpeg2video"},
-      {"aaa.mp3", TStreamKind::Audio, "libmp3lame"},
-      {"aaa.h264", TStreamKind::Video, "libx264"},
-      {"aaa.", TStreamKind::Audio, ""},
-      {".vcd", TStreamKind::Video, ""},
-      {"aaa.aac", TStreamKind::Video, ""},
-      {".3gp", TStreamKind::Audio, ""},
+      {".avi", StreamKind::Video, "mpeg4"},
+      {".avi", StreamKind::Audio, "libmp3lame"},
+      {".mp4", StreamKind::Audio, "aac"},
+      {".dvd", StreamKind::Video, "mpeg2video"},
+      {"aaa.mp3", StreamKind::Audio, "libmp3lame"},
+      {"aaa.h264", StreamKind::Video, "libx264"},
+      {"aaa.", StreamKind::Audio, ""},
+      {".vcd", StreamKind::Video, ""},
+      {"aaa.aac", StreamKind::Video, ""},
+      {".3gp", StreamKind::Audio, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FFmpegDefaultEncoder(c.name, c.kind), QString::fromLatin1(c.encoder)) << c.name;

@@ -18,7 +18,7 @@ TEST(OutputChoices, TheWindowAsCreated) {
   TestDir dir;
   ProgramPaths::SetOverrideRoot(dir.path());
   ASSERT_TRUE(SettingsStore().SetOutputDIR("/videos/out"));
-  const TOutputChoices c = DefaultOutputChoices();
+  const OutputChoices c = DefaultOutputChoices();
   ProgramPaths::SetOverrideRoot(QString());
 
   EXPECT_EQ(c.Folder, "/videos/out");
@@ -51,7 +51,7 @@ TEST(OutputChoices, AFormatChangeAppliesItsRowAndNothingElse) {
   };
   ASSERT_EQ(std::size(rows), size_t(ofCount));
   for (const auto& row : rows) {
-    TOutputChoices c;
+    OutputChoices c;
     c.FrameSize = 5;
     c.VideoEncoder = 2;
     c.AudioEncoder = 1;
@@ -71,7 +71,7 @@ TEST(OutputChoices, AFormatChangeAppliesItsRowAndNothingElse) {
     EXPECT_TRUE(ValidateChoices(c, nullptr)) << row.token;
   }
   // Leaving 3GP brings the full list back.
-  TOutputChoices c;
+  OutputChoices c;
   ApplyFormat(c, of3GP);
   EXPECT_EQ(FrameSizeItems(c.Format).size(), 4);
   ApplyFormat(c, ofMP4);
@@ -106,7 +106,7 @@ TEST(OutputChoices, FindItemTakesTheTextOrTheIndex) {
 }
 
 TEST(OutputChoices, JsonRoundTripAndItemsByTextOrIndex) {
-  TOutputChoices c = ChoicesFor(ofMKV, "/videos");
+  OutputChoices c = ChoicesFor(ofMKV, "/videos");
   c.ToNewFolder = false;
   c.VBR = true;
   c.Subtitle = false;
@@ -127,9 +127,9 @@ TEST(OutputChoices, JsonRoundTripAndItemsByTextOrIndex) {
 
   // Through text, as a project file stores it.
   const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(json).toJson()).object();
-  TOutputChoices back;
+  OutputChoices back;
   QString error;
-  ASSERT_TRUE(ChoicesFromJson(reread, TOutputChoices(), &back, &error)) << error.toStdString();
+  ASSERT_TRUE(ChoicesFromJson(reread, OutputChoices(), &back, &error)) << error.toStdString();
   EXPECT_EQ(back, c);
 
   // Indices work as well; missing keys keep the base.
@@ -147,10 +147,10 @@ TEST(OutputChoices, JsonRoundTripAndItemsByTextOrIndex) {
   QJsonObject creation;
   creation["encoderLists"] = "creation";
   creation["audioEncoder"] = "FLAC";
-  ASSERT_TRUE(ChoicesFromJson(creation, TOutputChoices(), &back, &error)) << error.toStdString();
+  ASSERT_TRUE(ChoicesFromJson(creation, OutputChoices(), &back, &error)) << error.toStdString();
   EXPECT_EQ(item(AudioEncoderItems(back), back.AudioEncoder), "FLAC");
   creation["encoderLists"] = FormatItems()[ofAVI];
-  EXPECT_FALSE(ChoicesFromJson(creation, TOutputChoices(), &back, &error));
+  EXPECT_FALSE(ChoicesFromJson(creation, OutputChoices(), &back, &error));
 }
 
 TEST(OutputChoices, JsonErrorsNameTheControlAndChangeNothing) {
@@ -167,10 +167,10 @@ TEST(OutputChoices, JsonErrorsNameTheControlAndChangeNothing) {
       {R"({"norm": 1.5})", "Norm"},
       {R"({"encoderLists": "later"})", "encoderLists"},
   };
-  const TOutputChoices base = ChoicesFor(ofAVI);
+  const OutputChoices base = ChoicesFor(ofAVI);
   for (const auto& c : cases) {
-    TOutputChoices out = ChoicesFor(ofDVD);
-    const TOutputChoices before = out;
+    OutputChoices out = ChoicesFor(ofDVD);
+    const OutputChoices before = out;
     QString error;
     const QJsonObject json = QJsonDocument::fromJson(c.json).object();
     EXPECT_FALSE(ChoicesFromJson(json, base, &out, &error)) << c.json;

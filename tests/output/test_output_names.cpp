@@ -43,7 +43,7 @@ TEST(OutputNames, AnyEntryOnDiskAnInputOrAnEarlierOutputIsTaken) {
   EXPECT_TRUE(OutputNames::OnDisk(dir.file("dangling.avi")));
   EXPECT_FALSE(OutputNames::OnDisk(QString()));
   // The builder's own view of the machine uses the same test.
-  EXPECT_TRUE(TOptionEnvironment::System().FileExists(dir.file("dangling.avi")));
+  EXPECT_TRUE(OptionEnvironment::System().FileExists(dir.file("dangling.avi")));
 }
 
 TEST(OutputNames, TheRuleCountsFromNewThroughItsBound) {
@@ -63,13 +63,13 @@ TEST(OutputNames, TheRuleCountsFromNewThroughItsBound) {
 
 TEST(OutputNames, EveryBuiltOutputCarriesItsOwnRuleToTheTask) {
   struct Case {
-    TOutputChoices choices;
+    OutputChoices choices;
     QString input;
     QString first, third;
   };
-  TOutputChoices original = ChoicesFor(ofMP4);
+  OutputChoices original = ChoicesFor(ofMP4);
   original.ToNewFolder = false;
-  TOutputChoices vcd = ChoicesFor(ofVCD);
+  OutputChoices vcd = ChoicesFor(ofVCD);
   vcd.Norm = nmPAL;
   const Case cases[] = {
       {ChoicesFor(ofAVI), "/in/clip.avi", "/out/clip_(new).avi", "/out/clip_(new_3).avi"},
@@ -78,14 +78,14 @@ TEST(OutputNames, EveryBuiltOutputCarriesItsOwnRuleToTheTask) {
       {original, "/in/my.clip.avi", "/in/my.clip_(new).mp4", "/in/my.clip_(new_3).mp4"},
   };
   for (const Case& c : cases) {
-    const TBuiltOptions b = BuildOutputOptions(c.choices, AviSource(c.input), false, {},
-                                               TestEnvironment({"/out/clip_(new).avi"}));
+    const BuiltOptions b = BuildOutputOptions(c.choices, AviSource(c.input), false, {},
+                                              TestEnvironment({"/out/clip_(new).avi"}));
     ASSERT_TRUE(b.Ok) << b.Error.toStdString();
     ASSERT_TRUE(b.Output.NameRule);
     EXPECT_EQ(b.Output.NameRule(0), c.first);
     EXPECT_EQ(b.Output.NameRule(3), c.third);
     EXPECT_EQ(b.Output.NameRule(100001), "");
-    EXPECT_EQ(b.Output.Creation, TOutputCreation::Exclusive);
+    EXPECT_EQ(b.Output.Creation, OutputCreation::Exclusive);
   }
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct RecordingView : TOptionsView {
+struct RecordingView : OptionsView {
   int afterDone = -1, priority = -1, interval = -1;
   QString soundFile;
   bool sound = false, update = false, soundControls = false, intervalEnabled = false;

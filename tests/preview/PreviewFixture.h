@@ -11,12 +11,12 @@
 #include "layers/ProjectFile.h"
 
 // The rectangle covers (8, 8)-(120, 90) of the frame, magenta, fully opaque.
-inline bool LoadMagentaRectangle(TLayerList& layers, QString* error) {
+inline bool LoadMagentaRectangle(LayerList& layers, QString* error) {
   const QByteArray json = R"({"format": "Stampwise project", "version": 1, "layers": [
     {"kind": "shape", "Visible": 1, "ShapeKind": 2,
      "state": {"Points": [[8, 8], [120, 90]], "LineColor": "#FF00FF", "LineWidth": 2,
                "FillColor": "#FF00FF", "Fill": 1, "Opacity": 255}}]})";
-  TProject project;
+  Project project;
   if (!ProjectFromJson(QJsonDocument::fromJson(json), QString(), project, error, nullptr)) return false;
   layers = std::move(project.Layers);
   return true;

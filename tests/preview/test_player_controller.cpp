@@ -39,9 +39,9 @@ bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
   return done();
 }
 
-class RecordingSink : public TVideoSink {
+class RecordingSink : public VideoSink {
  public:
-  void PresentFrame(const TPresentedFrame& f) override {
+  void PresentFrame(const PresentedFrame& f) override {
     std::lock_guard lock(mutex_);
     frames_.push_back(f.Image);
   }
@@ -105,7 +105,7 @@ class PlayerControllerTest : public ::testing::Test {
   }
   void SetUp() override {
     ResetEffects();
-    TProject p;
+    Project p;
     QString error;
     ASSERT_TRUE(ProjectFromJson(QJsonDocument::fromJson(kShapeProject), dir->path(), p, &error, nullptr))
         << error.toStdString();
@@ -114,7 +114,7 @@ class PlayerControllerTest : public ::testing::Test {
   void TearDown() override { ResetEffects(); }
 
   // Declared before the player: its threads paint these until the controller stops it.
-  TLayerList layers;
+  LayerList layers;
   RecordingSink sink;
 };
 

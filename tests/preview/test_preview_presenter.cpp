@@ -36,14 +36,14 @@ bool RunEventsUntil(Pred done, int ms = 10000) {
   return done();
 }
 
-struct RecordingPreviewView : TPreviewView {
-  std::vector<TPreviewControls> shown;
+struct RecordingPreviewView : PreviewView {
+  std::vector<PreviewControls> shown;
   std::vector<bool> formats;
   int tips = 0;
   QStringList messages, opened;
   QString chooseAnswer;
   QStringList chooseStarts;
-  void ShowControls(const TPreviewControls& c) override { shown.push_back(c); }
+  void ShowControls(const PreviewControls& c) override { shown.push_back(c); }
   void ShowSnapFormat(bool jpeg) override { formats.push_back(jpeg); }
   void ShowSnapTip() override { ++tips; }
   void ShowTips(const QString& t) override { messages << t; }
@@ -52,12 +52,12 @@ struct RecordingPreviewView : TPreviewView {
     return chooseAnswer;
   }
   void OpenFolder(const QString& f) override { opened << f; }
-  const TPreviewControls& last() const { return shown.back(); }
+  const PreviewControls& last() const { return shown.back(); }
 };
 
-class NullSink : public TVideoSink {
+class NullSink : public VideoSink {
  public:
-  void PresentFrame(const TPresentedFrame& f) override {
+  void PresentFrame(const PresentedFrame& f) override {
     std::lock_guard lock(mutex_);
     last_ = f.TimeUs;
     ++count_;
@@ -178,8 +178,8 @@ class PreviewPresenterTest : public ::testing::Test {
   TestDir work_;
   QString ini_;
   TFFDecoder decoder_;
-  TFileList files_{decoder_};
-  TLayerList layers_;
+  FileList files_{decoder_};
+  LayerList layers_;
   RecordingPreviewView view_;
   NullSink sink_;
   std::vector<TPlayState> states_;
@@ -194,7 +194,7 @@ QString PreviewPresenterTest::clipError_;
 TEST_F(PreviewPresenterTest, StartsWithTheSnapshotFormatOfTheSettingsAndNothingPlaying) {
   ASSERT_FALSE(view_.formats.empty());
   EXPECT_TRUE(view_.formats.back());
-  const TPreviewControls& c = view_.last();
+  const PreviewControls& c = view_.last();
   EXPECT_FALSE(c.Display);
   EXPECT_FALSE(c.Pause_Button.Visible);
   EXPECT_EQ(c.JD_Left, 445);
@@ -206,7 +206,7 @@ TEST_F(PreviewPresenterTest, StartsWithTheSnapshotFormatOfTheSettingsAndNothingP
 
 TEST_F(PreviewPresenterTest, PlayShowsThePictureAndTheSliderFollows) {
   ASSERT_TRUE(PlayAndWait());
-  const TPreviewControls& c = view_.last();
+  const PreviewControls& c = view_.last();
   EXPECT_TRUE(c.Display);
   EXPECT_TRUE(c.Pause_Button.Visible);
   EXPECT_FALSE(c.Play_Button.Visible);
@@ -244,7 +244,7 @@ TEST_F(PreviewPresenterTest, PlayWithoutASelectionDoesNothingAndAnotherEntryReop
   ASSERT_TRUE(PlayAndWait());
   EXPECT_EQ(player_.FileName(), dir_->file("clip.mp4"));
   EXPECT_EQ(std::count(states_.begin(), states_.end(), TPlayState::psPlay), 2);
-  TFileList empty{decoder_};
+  FileList empty{decoder_};
   PreviewPresenter alone(controller_, &sink_, view_, empty, SettingsStore(ini_));
   player_.Stop(true);
   alone.Play_ButtonClick();

@@ -78,7 +78,7 @@ EncoderRun RunEncoder(TFFEncoder& enc, int timeoutMs) {
   EnsureTestApp();
   EncoderRun run;
   QEventLoop loop;
-  enc.OnProgress = [&](const TProgressInfo& p) { run.progress.push_back(p); };
+  enc.OnProgress = [&](const ProgressInfo& p) { run.progress.push_back(p); };
   enc.OnTerminate = [&](const TTerminateInfo& t) {
     run.terminates.push_back(t);
     if (t.TaskIndex == -1) loop.quit();

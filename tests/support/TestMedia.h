@@ -60,7 +60,7 @@ QString MakeTestClip(const QString& path, const TestClipRecipe& recipe = {});
 
 // What a run of the encoder reported, in order of arrival.
 struct EncoderRun {
-  std::vector<TProgressInfo> progress;
+  std::vector<ProgressInfo> progress;
   std::vector<TTerminateInfo> terminates;  // the last one has TaskIndex -1 unless timedOut
   bool timedOut = false;
 };

@@ -54,7 +54,7 @@ void Coverage(const TFastBMP& mask, double& covered, double& seeThrough) {
   seeThrough = 1.0 - covered;
 }
 
-bool SameFrame(const TPictureFrame& a, const TPictureFrame& b) {
+bool SameFrame(const PictureFrame& a, const PictureFrame& b) {
   if (a.Picture.Width() != b.Picture.Width() || a.Picture.Height() != b.Picture.Height()) return false;
   for (int y = 0; y < a.Picture.Height(); ++y) {
     if (std::memcmp(a.Picture.Row(y), b.Picture.Row(y), size_t(a.Picture.Width()) * 3) != 0 ||
@@ -92,8 +92,8 @@ TEST(Collection, EveryPictureReadsWithItsAlphaFrameCountAndDelays) {
   for (const CollectionPicture& picture : CollectionCatalogue()) {
     SCOPED_TRACE(picture.category.toStdString() + "/" + picture.fileName.toStdString());
     const QString path = example + "/" + picture.category + "/" + picture.fileName;
-    TPictureReader reader;
-    TPictureFrame first;
+    PictureReader reader;
+    PictureFrame first;
     ASSERT_TRUE(reader.ReadFrame(path, 0, first));
     EXPECT_GE(first.Picture.Width(), 100);
     EXPECT_GE(first.Picture.Height(), 60);
@@ -119,13 +119,13 @@ TEST(Collection, EveryPictureReadsWithItsAlphaFrameCountAndDelays) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     std::vector<int> stored;
     for (const GifFrame& f : expected) stored.push_back(f.delayCs);
-    EXPECT_EQ(TPictureReader::GifDelaysCs(file.readAll()), stored);
+    EXPECT_EQ(PictureReader::GifDelaysCs(file.readAll()), stored);
     // Frame by frame through the picture layer's reader: the delays, and pictures that move.
-    TPictureFrame previous = first;
+    PictureFrame previous = first;
     EXPECT_EQ(first.DelayCs, std::max(3, stored[0]));
     bool moves = false;
     for (int k = 1; k < first.FrameCount; ++k) {
-      TPictureFrame frame;
+      PictureFrame frame;
       ASSERT_TRUE(reader.ReadFrame(path, k, frame)) << "frame " << k;
       EXPECT_EQ(frame.DelayCs, std::max(3, stored[size_t(k)])) << "frame " << k;
       EXPECT_EQ(frame.Picture.Width(), first.Picture.Width());

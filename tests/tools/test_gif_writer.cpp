@@ -140,7 +140,7 @@ TEST_P(GifRoundTrip, BothDecodersReadBackEveryPixelAndDelay) {
   // The stored delays as our picture reader sees them.
   std::vector<int> delays;
   for (const GifFrame& f : frames) delays.push_back(f.delayCs);
-  EXPECT_EQ(TPictureReader::GifDelaysCs(bytes), delays);
+  EXPECT_EQ(PictureReader::GifDelaysCs(bytes), delays);
 
   // libavcodec.
   TestDir dir;
@@ -193,7 +193,7 @@ TEST(GifWriter, StoredDelaysAreExactFromZeroToTheLargest) {
   const std::vector<int> delays = {0, 1, 2, 3, 100, 65535};
   for (size_t i = 0; i < delays.size(); ++i)
     frames.push_back({Pattern(5, 3, 6, uint32_t(i), false), delays[i]});
-  EXPECT_EQ(TPictureReader::GifDelaysCs(GifWriter::EncodeGif(frames)), delays);
+  EXPECT_EQ(PictureReader::GifDelaysCs(GifWriter::EncodeGif(frames)), delays);
 }
 
 TEST(GifWriter, ManyColoursAreReducedToCloseOnes) {

@@ -55,7 +55,7 @@ QString EncodeSample(const QString& path) {
   TOutputOptions out;
   out.FileName = path;
   out.Options = QStringLiteral(" -c:v libx264 -b:v 1200k -c:a aac -b:a 128k");
-  out.Creation = TOutputCreation::Replace;  // a rebuild makes the clip again
+  out.Creation = OutputCreation::Replace;  // a rebuild makes the clip again
   if (enc.SetOutput(task, path, out) < 0) return enc.LastError();
   QString error;
   bool done = false;

@@ -8,10 +8,10 @@
 // SW_TSAN_ACQUIRE(address) on the receiving side, before the first read, tell it about one
 // (address names the handed-over object). Without the sanitizer both are empty.
 //
-// THandover wraps the functor of a queued call (or of a job for Qt's thread pool) so that the whole
+// Handover wraps the functor of a queued call (or of a job for Qt's thread pool) so that the whole
 // life of the call is marked:
-//   QMetaObject::invokeMethod(receiver, THandover([=] { ... }), Qt::QueuedConnection);
-//   QThreadPool::globalInstance()->start(THandover([=] { ... }));
+//   QMetaObject::invokeMethod(receiver, Handover([=] { ... }), Qt::QueuedConnection);
+//   QThreadPool::globalInstance()->start(Handover([=] { ... }));
 // The sending thread builds Qt's call object and releases it; the receiving thread acquires it
 // before the call and releases it after; whichever thread drops the last reference to the call
 // object (Qt decides) acquires it before it is freed.
@@ -37,16 +37,16 @@ extern "C" void __tsan_release(void* address);
 #endif
 
 template <class F>
-class THandover {
+class Handover {
  public:
-  explicit THandover(F fn) : fn_(std::move(fn)) { SW_TSAN_RELEASE(this); }
+  explicit Handover(F fn) : fn_(std::move(fn)) { SW_TSAN_RELEASE(this); }
   // Qt moves the functor into its call object on the sending thread: that copy is handed over.
   // (QThreadPool::start takes a std::function, which copies.)
-  THandover(THandover&& other) : fn_(std::move(other.fn_)) { SW_TSAN_RELEASE(this); }
-  THandover(const THandover& other) : fn_(other.fn_) { SW_TSAN_RELEASE(this); }
-  THandover& operator=(const THandover&) = delete;
-  THandover& operator=(THandover&&) = delete;
-  ~THandover() { SW_TSAN_ACQUIRE(this); }
+  Handover(Handover&& other) : fn_(std::move(other.fn_)) { SW_TSAN_RELEASE(this); }
+  Handover(const Handover& other) : fn_(other.fn_) { SW_TSAN_RELEASE(this); }
+  Handover& operator=(const Handover&) = delete;
+  Handover& operator=(Handover&&) = delete;
+  ~Handover() { SW_TSAN_ACQUIRE(this); }
 
   void operator()() {
     SW_TSAN_ACQUIRE(this);

@@ -16,8 +16,8 @@
 namespace {
 
 // What the option builder needs of a file list entry.
-TOutputSource SourceOf(const TList_item& it) {
-  TOutputSource s;
+OutputSource SourceOf(const TList_item& it) {
+  OutputSource s;
   s.FullPath = it.FullPath;
   s.ForcedFormat = it.ForcedFormat;
   s.VideoKbps = it.VideoKbps;
@@ -94,14 +94,14 @@ bool AppSession::LoadProject(const QString& path, QString* error, QStringList* w
     return false;
   };
   if (!QFileInfo(path).isFile()) return fail(path + QStringLiteral(": the project file cannot be found."));
-  TProject project;
+  Project project;
   QStringList found;
   if (!::LoadProject(path, project, &why, &found))
     return fail(why.contains(path) ? why : path + QStringLiteral(": ") + why);
   EffectSettings effects;
   if (!EffectSettings::FromJson(project.effects, effects, &why, &found))
     return fail(path + QStringLiteral(": effects: ") + why);
-  TOutputChoices choices = DefaultOutputChoices();
+  OutputChoices choices = DefaultOutputChoices();
   if (!project.output.isEmpty() &&
       !ChoicesFromJson(project.output, DefaultOutputChoices(), &choices, &why, &found))
     return fail(path + QStringLiteral(": The project's output settings: ") + why);
@@ -141,22 +141,22 @@ QStringList AppSession::inputs() const {
   return list;
 }
 
-TBuiltOptions AppSession::buildEntry(int index, OutputNames& names, bool layerFlag) const {
-  TOptionEnvironment env = TOptionEnvironment::System();
+BuiltOptions AppSession::buildEntry(int index, OutputNames& names, bool layerFlag) const {
+  OptionEnvironment env = OptionEnvironment::System();
   if (overwrite_)
     env.FileExists = [&names](const QString& name) { return names.TakenByRun(name); };
   else
     env.FileExists = [&names](const QString& name) { return names.Taken(name); };
-  TBuiltOptions built = BuildOutputOptions(choices_, SourceOf(files_.Item(index)), layerFlag, {}, env);
+  BuiltOptions built = BuildOutputOptions(choices_, SourceOf(files_.Item(index)), layerFlag, {}, env);
   if (built.Ok) names.Reserve(built.OutputName);
-  if (built.Ok && overwrite_) built.Output.Creation = TOutputCreation::Replace;
+  if (built.Ok && overwrite_) built.Output.Creation = OutputCreation::Replace;
   return built;
 }
 
-std::vector<TBuiltOptions> AppSession::PlanOutputs() const {
+std::vector<BuiltOptions> AppSession::PlanOutputs() const {
   OutputNames names(inputs());
   const bool layerFlag = LayerFlag();
-  std::vector<TBuiltOptions> plan;
+  std::vector<BuiltOptions> plan;
   plan.reserve(static_cast<size_t>(files_.Count()));
   for (int i = 0; i < files_.Count(); ++i) plan.push_back(buildEntry(i, names, layerFlag));
   return plan;
@@ -170,7 +170,7 @@ void AppSession::PrepareRun() {
   run_.Open(files_.Count());
 }
 
-AppSession::RunStart AppSession::StartRun() {
+RunStart AppSession::StartRun() {
   if (encoderController_.Working()) {
     run_.Resume();
     return RunStart::Resumed;
@@ -180,21 +180,21 @@ AppSession::RunStart AppSession::StartRun() {
   return run_.Start() ? RunStart::Started : RunStart::NotStarted;
 }
 
-AppSession::RunStart AppSession::QueueRun() {
+RunStart AppSession::QueueRun() {
   // The default output folder of an installed copy is made when first needed.
   if (choices_.ToNewFolder && !ProgramPaths::MakeDefaultFolder(choices_.Folder)) {
-    if (TBatchView* view = run_.View()) view->ShowTips(QString::fromLatin1(RunMath::kNoFolder));
+    if (BatchView* view = run_.View()) view->ShowTips(QString::fromLatin1(RunMath::kNoFolder));
     return RunStart::NoFolder;
   }
   OutputNames names(inputs());
   const bool layerFlag = LayerFlag();
-  const auto build = [&](int i, QString& error) -> std::optional<TQueuedTask> {
-    const TBuiltOptions b = buildEntry(i, names, layerFlag);
+  const auto build = [&](int i, QString& error) -> std::optional<QueuedTask> {
+    const BuiltOptions b = buildEntry(i, names, layerFlag);
     if (!b.Ok) {
       error = b.Error;
       return std::nullopt;
     }
-    return TQueuedTask{b.Input, b.Output};
+    return QueuedTask{b.Input, b.Output};
   };
   return run_.Queue(files_.Count(), build) ? RunStart::Queued : RunStart::NotQueued;
 }

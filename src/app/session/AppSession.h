@@ -33,7 +33,7 @@
 
 class OutputNames;
 
-class AppSession : public TRunSource {
+class AppSession : public RunSource {
  public:
   // An empty file list and layer list, the output window's choices as created (the folder from
   // OutputDIR), idle engines. The effect settings are left as they are.
@@ -47,37 +47,37 @@ class AppSession : public TRunSource {
   // ---- What the session owns ----------------------------------------------------------------
   // The main decoder: the file list probes with it and the editors borrow it for their previews.
   TFFDecoder& Decoder() { return decoder_; }
-  TFileList& Files() { return files_; }
-  const TFileList& Files() const { return files_; }
+  FileList& Files() { return files_; }
+  const FileList& Files() const { return files_; }
   // Painted by the preview and by a run without a lock: change it only while both are idle (an
   // editor stops the player with Player().StopAndWait() before it opens).
-  TLayerList& Layers() { return layers_; }
-  const TLayerList& Layers() const { return layers_; }
+  LayerList& Layers() { return layers_; }
+  const LayerList& Layers() const { return layers_; }
   // What the three editors share (scale, selected layer, the closing flag) and the one way they
   // change the layer list, with its undo history. Opening a project or starting a new one clears
   // the history (its steps point at the layers that go).
-  TEditorState& EditorState() { return editorState_; }
-  TLayerEdits& LayerEdits() { return layerEdits_; }
-  const TOutputChoices& Choices() const { return choices_; }
+  EditorState& SharedEditorState() { return editorState_; }
+  LayerEdits& Edits() { return layerEdits_; }
+  const OutputChoices& Choices() const { return choices_; }
   // The output window edits the choices in place.
-  TOutputChoices& Choices() { return choices_; }
-  void SetChoices(const TOutputChoices& choices) { choices_ = choices; }
+  OutputChoices& Choices() { return choices_; }
+  void SetChoices(const OutputChoices& choices) { choices_ = choices; }
   // The effect settings as a value (a copy of the process-wide ones) and back.
   EffectSettings Effects() const { return EffectSettings::Current(); }
   void SetEffects(const EffectSettings& effects) { effects.MakeCurrent(); }
   // The engines' adapters: their signals carry the engines' events on the main thread.
   EncoderController& Encoder() { return encoderController_; }
   PlayerController& Player() { return playerController_; }
-  TBatchRun& Run() override { return run_; }
-  TRunEngine& RunEngine() override { return encoderController_; }
+  BatchRun& Run() override { return run_; }
+  RunEngine& Engine() override { return encoderController_; }
   int EntryCount() const override { return files_.Count(); }
 
   // ---- Who shows it ---------------------------------------------------------------------------
   // The file list's view. The session stops the preview where the list says the player stops
   // (files added, another entry selected, an entry removed, the list cleared), then tells view.
-  void SetFileListView(TFileListView* view) { listView_.target = view; }
+  void SetFileListView(FileListView* view) { listView_.target = view; }
   // The run's view (the output window, the command-line progress line); may be null.
-  void SetRunView(TBatchView* view) { run_.SetView(view); }
+  void SetRunView(BatchView* view) { run_.SetView(view); }
 
   // ---- The design -----------------------------------------------------------------------------
   // A new design: no layers, every effect 0, the output window's choices as created, no undo
@@ -102,13 +102,12 @@ class AppSession : public TRunSource {
   bool LayerFlag() const;
   // The options every entry would be queued with, in list order, output names made unique against
   // the disk, the inputs and each other exactly as a run makes them. Nothing is written.
-  std::vector<TBuiltOptions> PlanOutputs() const;
+  std::vector<BuiltOptions> PlanOutputs() const;
 
   // Before the output window opens: stops the preview (waiting, so that no frame is painted by the
   // player once the encoder paints), rewinds the film texture clip, sets the worker's priority
   // from ThreadMode and opens the run for the list's entries.
   void PrepareRun() override;
-  using RunStart = TRunStart;
   // The output window's run button: a paused run resumes; otherwise QueueRun, then the start.
   RunStart StartRun() override;
   // The run button up to the start: the folder check, then one task per entry with its options
@@ -117,7 +116,7 @@ class AppSession : public TRunSource {
   // Run().Start().
   RunStart QueueRun();
 
-  // Outputs replace what is at their names (TOutputCreation::Replace, each once its task has
+  // Outputs replace what is at their names (OutputCreation::Replace, each once its task has
   // succeeded) instead of taking the next free name; an input of the run and a name given to an
   // earlier entry are still never used. Off by default, as in the program.
   void SetOverwrite(bool overwrite) { overwrite_ = overwrite; }
@@ -129,9 +128,9 @@ class AppSession : public TRunSource {
 
  private:
   // Forwards the file list's events after stopping the preview where the list asks for it.
-  struct ListView : TFileListView {
+  struct ListView : FileListView {
     PlayerController* player = nullptr;
-    TFileListView* target = nullptr;
+    FileListView* target = nullptr;
     void FileListChanged() override;
     void ShowTips(const QString& text) override;
     void EntriesAvailable() override;
@@ -140,24 +139,24 @@ class AppSession : public TRunSource {
     void Beep() override;
   };
 
-  TBuiltOptions buildEntry(int index, OutputNames& names, bool layerFlag) const;
+  BuiltOptions buildEntry(int index, OutputNames& names, bool layerFlag) const;
   QStringList inputs() const;
 
   // Destroyed in reverse order: the run, the encoder's adapter (stops and detaches the encoder),
   // the player's adapter (likewise), the engines, the file list, the undo history, the layers.
   TFFDecoder decoder_;
   ListView listView_;
-  TLayerList layers_;
+  LayerList layers_;
   // Holds layers a step took out of the list; goes before the list (the steps dispose them).
-  TLayerEdits layerEdits_{layers_};
-  TEditorState editorState_;
-  TFileList files_;
-  TOutputChoices choices_;
+  LayerEdits layerEdits_{layers_};
+  EditorState editorState_;
+  FileList files_;
+  OutputChoices choices_;
   TFFEncoder encoder_;
   TFFPlayer player_;
   PlayerController playerController_;
   EncoderController encoderController_;
-  TBatchRun run_;
+  BatchRun run_;
   int afterDone_ = 2;
   bool overwrite_ = false;
 };

@@ -3,16 +3,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-MainPresenter::MainPresenter(TMainView& view, TMainFeatures features) : view_(view), features_(features) {}
+MainPresenter::MainPresenter(MainView& view, MainFeatures features) : view_(view), features_(features) {}
 
-void MainPresenter::SetFeatures(const TMainFeatures& features) {
+void MainPresenter::SetFeatures(const MainFeatures& features) {
   features_ = features;
   apply();
 }
 
-TMainState MainPresenter::Effective() const {
-  TMainState s = state_;
-  auto gate = [](TControlState& c, bool exists) {
+MainState MainPresenter::Effective() const {
+  MainState s = state_;
+  auto gate = [](ControlState& c, bool exists) {
     if (!exists) c.Enabled = false;
   };
   gate(s.Play_Button, features_.Preview);
@@ -27,9 +27,9 @@ TMainState MainPresenter::Effective() const {
   return s;
 }
 
-TListMenuState MainPresenter::ListMenu() const {
-  const TMainState s = Effective();
-  TListMenuState m;
+ListMenuState MainPresenter::ListMenu() const {
+  const MainState s = Effective();
+  ListMenuState m;
   m.Preview = features_.Preview && s.Play_Button.Visible;
   m.AddText = s.ADD_TEXT_BUTTON.Enabled;
   m.AddImage = s.ADD_IMAGE_BUTTON.Enabled;
@@ -59,7 +59,7 @@ QString MainPresenter::Title() const {
 }
 
 void MainPresenter::apply() {
-  const TMainState shown = Effective();
+  const MainState shown = Effective();
   if (shownOnce_ && shown == shown_) return;
   shown_ = shown;
   shownOnce_ = true;

@@ -1,7 +1,7 @@
 #include "app/ui/EditorWindows.h"
 
 #include "app/session/AppSession.h"
-#include "app/ui/TMainForm.h"
+#include "app/ui/MainWindow.h"
 #include "editors/ui/ImageEditor.h"
 #include "editors/ui/ShapeEditor.h"
 #include "editors/ui/TextEditor.h"
@@ -21,12 +21,12 @@ void OverSelected(AppSession& session, Open open) {
 
 }  // namespace
 
-EditorWindows::EditorWindows(TMainForm& form, AppSession& session, const QString& settingsPath)
+EditorWindows::EditorWindows(MainWindow& form, AppSession& session, const QString& settingsPath)
     : QObject(&form), session_(session) {
   // Made in the order of the process start: text editor (and its style dialog), picture editor,
   // image library, shape editor, effect dialog.
-  TEditorState& state = session.EditorState();
-  TLayerEdits& edits = session.LayerEdits();
+  EditorState& state = session.SharedEditorState();
+  LayerEdits& edits = session.Edits();
   TFFDecoder& decoder = session.Decoder();
   text_ = std::make_unique<TextEditor>(state, edits, decoder, &form, settingsPath);
   image_ = std::make_unique<ImageEditor>(state, edits, decoder, &form, settingsPath);

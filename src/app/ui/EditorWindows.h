@@ -19,7 +19,7 @@ class AppSession;
 class EffectDialog;
 class ImageEditor;
 class ShapeEditor;
-class TMainForm;
+class MainWindow;
 class TextEditor;
 
 class EditorWindows : public QObject {
@@ -27,7 +27,7 @@ class EditorWindows : public QObject {
  public:
   // form and session must outlive this object (the form is its parent). settingsPath: the
   // Setup.ini the text and picture editors use (empty: the program's own).
-  EditorWindows(TMainForm& form, AppSession& session, const QString& settingsPath = {});
+  EditorWindows(MainWindow& form, AppSession& session, const QString& settingsPath = {});
   ~EditorWindows() override;
 
   TextEditor& Text() { return *text_; }

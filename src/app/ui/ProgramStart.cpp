@@ -15,8 +15,8 @@
 #include "app/session/AppSession.h"
 #include "app/shell/SingleInstance.h"
 #include "app/ui/EditorWindows.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/Skin.h"
 #include "effects/Effects.h"
 #include "media/LibraryCheck.h"
@@ -96,12 +96,12 @@ ProgramStart::Outcome ProgramStart::Start() {
   effectsStarted_ = true;
 
   session_ = std::make_unique<AppSession>();
-  form_ = std::make_unique<TMainForm>(*session_, options_.Updates);
+  form_ = std::make_unique<MainWindow>(*session_, options_.Updates);
   // The form's children: the editors and the effect dialog, the preview panel and the output window.
   new EditorWindows(*form_, *session_);
   new RunWindows(*form_, *session_);
   QObject::connect(instance_.get(), &SingleInstance::activated, form_.get(),
-                   &TMainForm::ActivateFromAnotherStart);
+                   &MainWindow::ActivateFromAnotherStart);
 
   if (options_.Splash) {
     TLOGO_FLASH splash;
@@ -127,7 +127,7 @@ int RunProgram(QApplication& app, const StartOptions& options, qint64 startMs) {
   if (options.ReportShown) {
     // From the process start to the first show (its action runs once the show has been handled);
     // then the program ends instead of running the update schedule.
-    TMainForm* form = program.MainForm();
+    MainWindow* form = program.MainForm();
     form->SetFirstShowAction([form, &sinceCall, startMs] {
       std::printf("%lld\n", static_cast<long long>(startMs + sinceCall.elapsed()));
       std::fflush(stdout);

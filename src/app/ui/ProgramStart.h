@@ -14,7 +14,7 @@
 class AppSession;
 class QApplication;
 class SingleInstance;
-class TMainForm;
+class MainWindow;
 
 struct StartOptions {
   QStringList Paths;         // absolute names from the command line
@@ -46,7 +46,7 @@ class ProgramStart {
   Outcome Start();
 
   // While Running.
-  TMainForm* MainForm() const { return form_.get(); }
+  MainWindow* MainForm() const { return form_.get(); }
   AppSession* Session() const { return session_.get(); }
   SingleInstance* Instance() const { return instance_.get(); }
 
@@ -54,7 +54,7 @@ class ProgramStart {
   StartOptions options_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<AppSession> session_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindow> form_;
   bool effectsStarted_ = false;  // the film texture clip was opened (or tried)
 };
 

@@ -11,21 +11,21 @@
 class AppSession;
 class PreviewPanel;
 class RunTray;
-class TMainForm;
-class TOutput_form;
+class MainWindow;
+class OutputWindow;
 
 class RunWindows : public QObject {
   Q_OBJECT
  public:
   // form and session must outlive this object (the form is its parent).
-  RunWindows(TMainForm& form, AppSession& session);
+  RunWindows(MainWindow& form, AppSession& session);
 
   PreviewPanel* Preview() const { return preview_; }
-  TOutput_form* Output() const { return output_; }
+  OutputWindow* Output() const { return output_; }
   RunTray* Tray() const { return tray_; }
 
  private:
   PreviewPanel* preview_ = nullptr;
-  TOutput_form* output_ = nullptr;
+  OutputWindow* output_ = nullptr;
   RunTray* tray_ = nullptr;
 };

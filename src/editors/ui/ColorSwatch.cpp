@@ -15,7 +15,7 @@ ColorSwatch::ColorSwatch(const QString& objectName, const QString& accessibleNam
   setFixedSize(sizeHint());
 }
 
-void ColorSwatch::SetColor(TColor color) {
+void ColorSwatch::SetColor(RgbColor color) {
   if (color == color_) return;
   color_ = color;
   setToolTip(QStringLiteral("#%1").arg(static_cast<uint32_t>(std::max(color, 0)), 6, 16, QLatin1Char('0')));

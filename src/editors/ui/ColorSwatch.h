@@ -11,8 +11,8 @@ class ColorSwatch : public QWidget {
 
  public:
   ColorSwatch(const QString& objectName, const QString& accessibleName, QWidget* parent = nullptr);
-  void SetColor(TColor color);
-  TColor Color() const { return color_; }
+  void SetColor(RgbColor color);
+  RgbColor Color() const { return color_; }
   QSize sizeHint() const override { return QSize(40, 20); }
 
  signals:
@@ -24,5 +24,5 @@ class ColorSwatch : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TColor color_ = 0;
+  RgbColor color_ = 0;
 };

@@ -43,28 +43,28 @@ QDoubleSpinBox* PositionBox(const QString& name, double value, QWidget* parent) 
 
 }  // namespace
 
-EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, const QString& displayName)
+EditorControls::EditorControls(EditorPresenter& presenter, QWidget* window, const QString& displayName)
     : QObject(window), presenter_(presenter), window_(window) {
-  TEditorPresenter* p = &presenter_;
+  EditorPresenter* p = &presenter_;
 
   Display = new FrameDisplay(displayName, window);
-  connect(Display, &FrameDisplay::Pressed, p, &TEditorPresenter::TEXT_DISPLAYMouseDown);
-  connect(Display, &FrameDisplay::Moved, p, &TEditorPresenter::TEXT_DISPLAYMouseMove);
-  connect(Display, &FrameDisplay::Released, p, &TEditorPresenter::TEXT_DISPLAYMouseUp);
-  connect(Display, &FrameDisplay::NeedsFrame, p, &TEditorPresenter::RedrawDisplay);
+  connect(Display, &FrameDisplay::Pressed, p, &EditorPresenter::TEXT_DISPLAYMouseDown);
+  connect(Display, &FrameDisplay::Moved, p, &EditorPresenter::TEXT_DISPLAYMouseMove);
+  connect(Display, &FrameDisplay::Released, p, &EditorPresenter::TEXT_DISPLAYMouseUp);
+  connect(Display, &FrameDisplay::NeedsFrame, p, &EditorPresenter::RedrawDisplay);
 
   TimeLine = new TimeLineWidget(window);
   ScrollBox1 = MakeTimeLineBox(TimeLine, window);
-  connect(TimeLine, &TimeLineWidget::Pressed, p, &TEditorPresenter::TimeLineMouseDown);
-  connect(TimeLine, &TimeLineWidget::Moved, p, &TEditorPresenter::TimeLineMouseMove);
-  connect(TimeLine, &TimeLineWidget::Released, p, &TEditorPresenter::TimeLineMouseUp);
+  connect(TimeLine, &TimeLineWidget::Pressed, p, &EditorPresenter::TimeLineMouseDown);
+  connect(TimeLine, &TimeLineWidget::Moved, p, &EditorPresenter::TimeLineMouseMove);
+  connect(TimeLine, &TimeLineWidget::Released, p, &EditorPresenter::TimeLineMouseUp);
 
   JD_Button = new ValueSlider(kSeekKnobFirst, kSeekKnobLast, QStringLiteral("JD_Button"),
                               tr("Position in the video"), true, window);
   JD_Button->SetKnobLeft(kSeekKnobRest);
-  connect(JD_Button, &ValueSlider::Pressed, p, &TEditorPresenter::JD_ButtonMouseDown);
-  connect(JD_Button, &ValueSlider::Moved, p, &TEditorPresenter::JD_ButtonMouseMove);
-  connect(JD_Button, &ValueSlider::Released, p, &TEditorPresenter::JD_ButtonMouseUp);
+  connect(JD_Button, &ValueSlider::Pressed, p, &EditorPresenter::JD_ButtonMouseDown);
+  connect(JD_Button, &ValueSlider::Moved, p, &EditorPresenter::JD_ButtonMouseMove);
+  connect(JD_Button, &ValueSlider::Released, p, &EditorPresenter::JD_ButtonMouseUp);
   Label10 = ColouredLabel(QStringLiteral("00:00:00"), QColor(0, 255, 0), QStringLiteral("Label10"), window);
   Label10->setAccessibleName(tr("Position"));
   Label13 = new QLabel(QStringLiteral("/"), window);
@@ -76,9 +76,9 @@ EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, con
   Pause_Button = MakeEditorButton(EditorIconKind::Pause, tr("Pause"), QStringLiteral("Pause_Button"), window);
   Pause_Button->hide();
   Stop_Button = MakeEditorButton(EditorIconKind::Stop, tr("Stop"), QStringLiteral("Stop_Button"), window);
-  connect(Play_Button, &TGlyphButton::clicked, p, &TEditorPresenter::Play_ButtonClick);
-  connect(Pause_Button, &TGlyphButton::clicked, p, &TEditorPresenter::Pause_ButtonClick);
-  connect(Stop_Button, &TGlyphButton::clicked, p, &TEditorPresenter::Stop_ButtonClick);
+  connect(Play_Button, &TGlyphButton::clicked, p, &EditorPresenter::Play_ButtonClick);
+  connect(Pause_Button, &TGlyphButton::clicked, p, &EditorPresenter::Pause_ButtonClick);
+  connect(Stop_Button, &TGlyphButton::clicked, p, &EditorPresenter::Stop_ButtonClick);
 
   SpeedLabel = new QLabel(tr("Preview Speed:"), window);
   speed_box = new QComboBox(window);
@@ -86,7 +86,7 @@ EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, con
   speed_box->addItems(
       {tr("30 fps/s"), tr("25 fps/s"), tr("24 fps/s"), tr("15 fps/s"), tr("8 fps/s"), tr("4 fps/s")});
   SpeedLabel->setBuddy(speed_box);
-  connect(speed_box, &QComboBox::currentIndexChanged, p, &TEditorPresenter::speed_boxChange);
+  connect(speed_box, &QComboBox::currentIndexChanged, p, &EditorPresenter::speed_boxChange);
 
   MinLabel = new QLabel(tr("Min."), window);
   SecLabel = new QLabel(tr("Sec."), window);
@@ -95,8 +95,8 @@ EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, con
   SEC_button = MakeEditorButton(EditorIconKind::Seconds, tr("Seconds scale (click for minutes)"),
                                 QStringLiteral("SEC_button"), window, QSize(34, 22));
   SEC_button->hide();
-  connect(Min_BUTTON, &TGlyphButton::clicked, p, &TEditorPresenter::Min_BUTTONClick);
-  connect(SEC_button, &TGlyphButton::clicked, p, &TEditorPresenter::SEC_buttonClick);
+  connect(Min_BUTTON, &TGlyphButton::clicked, p, &EditorPresenter::Min_BUTTONClick);
+  connect(SEC_button, &TGlyphButton::clicked, p, &EditorPresenter::SEC_buttonClick);
 
   ADD_KEY = MakeEditorButton(EditorIconKind::AddKey, tr("Add key"), QStringLiteral("ADD_KEY"), window);
   DEL_KEY = MakeEditorButton(EditorIconKind::DeleteKey, tr("Delete key"), QStringLiteral("DEL_KEY"), window);
@@ -104,22 +104,22 @@ EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, con
       MakeEditorButton(EditorIconKind::PreviousKey, tr("Previous key"), QStringLiteral("PRV_KEY"), window);
   NEXT_KEY = MakeEditorButton(EditorIconKind::NextKey, tr("Next key"), QStringLiteral("NEXT_KEY"), window);
   for (TGlyphButton* b : {ADD_KEY, DEL_KEY, PRV_KEY, NEXT_KEY}) b->setEnabled(false);
-  connect(ADD_KEY, &TGlyphButton::clicked, p, &TEditorPresenter::ADD_KEYClick);
-  connect(DEL_KEY, &TGlyphButton::clicked, p, &TEditorPresenter::DEL_KEYClick);
-  connect(PRV_KEY, &TGlyphButton::clicked, p, &TEditorPresenter::PRV_KEYClick);
-  connect(NEXT_KEY, &TGlyphButton::clicked, p, &TEditorPresenter::NEXT_KEYClick);
+  connect(ADD_KEY, &TGlyphButton::clicked, p, &EditorPresenter::ADD_KEYClick);
+  connect(DEL_KEY, &TGlyphButton::clicked, p, &EditorPresenter::DEL_KEYClick);
+  connect(PRV_KEY, &TGlyphButton::clicked, p, &EditorPresenter::PRV_KEYClick);
+  connect(NEXT_KEY, &TGlyphButton::clicked, p, &EditorPresenter::NEXT_KEYClick);
   Label19 = ColouredLabel(tr("You can press 'Shift' and drag key point to copy the key."), QColor(0, 255, 0),
                           QStringLiteral("Label19"), window);
 
   Panel = new LayerPanel(presenter.Kind(), presenter.RowsModel(), window);
   Panel->hide();
-  connect(Panel, &LayerPanel::RowSelected, p, &TEditorPresenter::layer_listSelect);
-  connect(Panel, &LayerPanel::RowPressed, p, &TEditorPresenter::layer_listMouseDown);
-  connect(Panel, &LayerPanel::DeleteClicked, p, &TEditorPresenter::SpeedButton2Click);
-  connect(Panel, &LayerPanel::UpClicked, p, &TEditorPresenter::SpeedButton3Click);
-  connect(Panel, &LayerPanel::DownClicked, p, &TEditorPresenter::SpeedButton4Click);
-  connect(Panel, &LayerPanel::FreezeOn, p, &TEditorPresenter::lock_1Click);
-  connect(Panel, &LayerPanel::FreezeOff, p, &TEditorPresenter::lock_2Click);
+  connect(Panel, &LayerPanel::RowSelected, p, &EditorPresenter::layer_listSelect);
+  connect(Panel, &LayerPanel::RowPressed, p, &EditorPresenter::layer_listMouseDown);
+  connect(Panel, &LayerPanel::DeleteClicked, p, &EditorPresenter::SpeedButton2Click);
+  connect(Panel, &LayerPanel::UpClicked, p, &EditorPresenter::SpeedButton3Click);
+  connect(Panel, &LayerPanel::DownClicked, p, &EditorPresenter::SpeedButton4Click);
+  connect(Panel, &LayerPanel::FreezeOn, p, &EditorPresenter::lock_1Click);
+  connect(Panel, &LayerPanel::FreezeOff, p, &EditorPresenter::lock_2Click);
 
   PosX = PositionBox(QStringLiteral("text_x"), 10, window);
   PosY = PositionBox(QStringLiteral("text_y"), 50, window);
@@ -146,24 +146,24 @@ EditorControls::EditorControls(TEditorPresenter& presenter, QWidget* window, con
   ROTATE_X->setRange(1, 10000);
   ROTATE_X->setValue(1);
   ROTATE_X->setAccessibleName(tr("Turns"));
-  connect(Opacity_JD, &ValueSlider::Pressed, p, &TEditorPresenter::Opacity_JDMouseDown);
-  connect(Opacity_JD, &ValueSlider::Moved, p, &TEditorPresenter::Opacity_JDMouseMove);
-  connect(Opacity_JD, &ValueSlider::Released, p, &TEditorPresenter::Opacity_JDMouseUp);
-  connect(Rotate_JD, &ValueSlider::Pressed, p, &TEditorPresenter::Rotate_JDMouseDown);
-  connect(Rotate_JD, &ValueSlider::Moved, p, &TEditorPresenter::Rotate_JDMouseMove);
-  connect(Rotate_JD, &ValueSlider::Released, p, &TEditorPresenter::Rotate_JDMouseUp);
-  connect(ROTATE_X, &QSpinBox::valueChanged, p, &TEditorPresenter::ROTATE_XChange);
+  connect(Opacity_JD, &ValueSlider::Pressed, p, &EditorPresenter::Opacity_JDMouseDown);
+  connect(Opacity_JD, &ValueSlider::Moved, p, &EditorPresenter::Opacity_JDMouseMove);
+  connect(Opacity_JD, &ValueSlider::Released, p, &EditorPresenter::Opacity_JDMouseUp);
+  connect(Rotate_JD, &ValueSlider::Pressed, p, &EditorPresenter::Rotate_JDMouseDown);
+  connect(Rotate_JD, &ValueSlider::Moved, p, &EditorPresenter::Rotate_JDMouseMove);
+  connect(Rotate_JD, &ValueSlider::Released, p, &EditorPresenter::Rotate_JDMouseUp);
+  connect(ROTATE_X, &QSpinBox::valueChanged, p, &EditorPresenter::ROTATE_XChange);
 
   UndoButton = MakeEditorButton(EditorIconKind::Undo, tr("Undo"), QStringLiteral("UndoButton"), window);
   RedoButton = MakeEditorButton(EditorIconKind::Redo, tr("Redo"), QStringLiteral("RedoButton"), window);
-  connect(UndoButton, &TGlyphButton::clicked, p, &TEditorPresenter::Undo);
-  connect(RedoButton, &TGlyphButton::clicked, p, &TEditorPresenter::Redo);
+  connect(UndoButton, &TGlyphButton::clicked, p, &EditorPresenter::Undo);
+  connect(RedoButton, &TGlyphButton::clicked, p, &EditorPresenter::Redo);
   auto* undo = new QShortcut(QKeySequence::Undo, window);
   auto* redo = new QShortcut(QKeySequence::Redo, window);
   undo->setContext(Qt::WindowShortcut);
   redo->setContext(Qt::WindowShortcut);
-  connect(undo, &QShortcut::activated, p, &TEditorPresenter::Undo);
-  connect(redo, &QShortcut::activated, p, &TEditorPresenter::Redo);
+  connect(undo, &QShortcut::activated, p, &EditorPresenter::Undo);
+  connect(redo, &QShortcut::activated, p, &EditorPresenter::Redo);
   QUndoStack* stack = presenter.Edits().Stack();
   connect(stack, &QUndoStack::indexChanged, this, &EditorControls::UpdateUndoButtons);
   connect(stack, &QUndoStack::cleanChanged, this, &EditorControls::UpdateUndoButtons);

@@ -4,7 +4,7 @@
 // line in its scroll box, the seek slider with the position and duration labels, the playback
 // buttons and speed box, the scale switch, the key buttons, the layer panel, the position
 // boxes, the opacity and rotation knobs with their labels and the turns box, and Undo/Redo
-// (buttons and Ctrl+Z, Ctrl+Shift+Z). This object is the presenter's TEditorView; a window
+// (buttons and Ctrl+Z, Ctrl+Shift+Z). This object is the presenter's EditorView; a window
 // places the widgets it exposes and adds its own.
 
 #include "editors/EditorPresenter.h"
@@ -26,15 +26,15 @@ class QWidget;
 class TimeLineWidget;
 class ValueSlider;
 
-class EditorControls : public QObject, public TEditorView {
+class EditorControls : public QObject, public EditorView {
   Q_OBJECT
 
  public:
   // window: the editor window the widgets belong to. displayName: TEXT_DISPLAY, IMAGE_DISPLAY
   // or SIGN_DISPLAY.
-  EditorControls(TEditorPresenter& presenter, QWidget* window, const QString& displayName);
+  EditorControls(EditorPresenter& presenter, QWidget* window, const QString& displayName);
 
-  TEditorPresenter& Presenter() { return presenter_; }
+  EditorPresenter& Presenter() { return presenter_; }
   // The two rows under the display every editor window shows: the seek slider with the position
   // and duration, playback and speed; the scale switch, the key buttons and Undo/Redo.
   QWidget* BuildTimeRows(QWidget* parent);
@@ -80,7 +80,7 @@ class EditorControls : public QObject, public TEditorView {
   TGlyphButton* UndoButton;
   TGlyphButton* RedoButton;
 
-  // --- TEditorView
+  // --- EditorView
   void ShowFrame(const QImage& frame) override;
   void ShowTimeLine(const TimeLinePicture& picture) override;
   int TimeLineScroll() const override;
@@ -106,6 +106,6 @@ class EditorControls : public QObject, public TEditorView {
   void UpdateUndoButtons();
   TGlyphButton* LayOutWindow(QLayout* top);
 
-  TEditorPresenter& presenter_;
+  EditorPresenter& presenter_;
   QWidget* window_;
 };

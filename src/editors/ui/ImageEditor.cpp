@@ -3,10 +3,10 @@
 #include "editors/ui/ImageEditorWindow.h"
 #include "editors/ui/ImageLibraryWindow.h"
 
-ImageEditor::ImageEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
+ImageEditor::ImageEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
                          const QString& settingsPath)
-    : presenter_(std::make_unique<TImageEditorPresenter>(state, edits, decoder, settingsPath)),
-      library_(std::make_unique<TImageLibraryPresenter>(state)) {
+    : presenter_(std::make_unique<ImageEditorPresenter>(state, edits, decoder, settingsPath)),
+      library_(std::make_unique<ImageLibraryPresenter>(state)) {
   window_ = std::make_unique<ImageEditorWindow>(
       *presenter_, [this] { libraryWindow_->ExecCentred(); }, parent);
   libraryWindow_ = std::make_unique<ImageLibraryWindow>(*library_, window_.get());

@@ -20,7 +20,7 @@ class ImageEditor {
  public:
   // state, edits and decoder are the session's and outlive the editor. settingsPath: the
   // Setup.ini to use (empty: the program's own).
-  ImageEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
+  ImageEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
               const QString& settingsPath = {});
   ~ImageEditor();
 
@@ -28,14 +28,14 @@ class ImageEditor {
   // Does nothing while the program is closing.
   void Open(const QString& fileName, int64_t durationUs);
 
-  TImageEditorPresenter& Presenter() { return *presenter_; }
-  TImageLibraryPresenter& Library() { return *library_; }
+  ImageEditorPresenter& Presenter() { return *presenter_; }
+  ImageLibraryPresenter& Library() { return *library_; }
   ImageEditorWindow* Window() const { return window_.get(); }
   ImageLibraryWindow* LibraryWindow() const { return libraryWindow_.get(); }
 
  private:
-  std::unique_ptr<TImageEditorPresenter> presenter_;
-  std::unique_ptr<TImageLibraryPresenter> library_;
+  std::unique_ptr<ImageEditorPresenter> presenter_;
+  std::unique_ptr<ImageLibraryPresenter> library_;
   std::unique_ptr<ImageEditorWindow> window_;
   std::unique_ptr<ImageLibraryWindow> libraryWindow_;
 };

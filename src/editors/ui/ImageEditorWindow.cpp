@@ -82,7 +82,7 @@ void ChooserThumbnail::keyPressEvent(QKeyEvent* event) {
 
 // ------------------------------------------------------------------ the window
 
-ImageEditorWindow::ImageEditorWindow(TImageEditorPresenter& presenter, std::function<void()> openLibrary,
+ImageEditorWindow::ImageEditorWindow(ImageEditorPresenter& presenter, std::function<void()> openLibrary,
                                      QWidget* parent)
     : SkinnedDialog(parent), presenter_(presenter), openLibrary_(std::move(openLibrary)) {
   setObjectName(QStringLiteral("TADD_IMAGE_FORM"));
@@ -100,7 +100,7 @@ ImageEditorWindow::ImageEditorWindow(TImageEditorPresenter& presenter, std::func
                         tr("Lighten"), tr("Darken"), tr("Exclusion"), tr("Difference")});
   Effect_box->setAccessibleName(tr("Blend mode"));
   Effect_box->setFixedWidth(146);
-  connect(Effect_box, &QComboBox::currentIndexChanged, &presenter_, &TImageEditorPresenter::Effect_boxChange);
+  connect(Effect_box, &QComboBox::currentIndexChanged, &presenter_, &ImageEditorPresenter::Effect_boxChange);
   controls_->Panel->List()->setFixedHeight(325 - 30);
   auto* right = new QVBoxLayout;
   right->setSpacing(4);
@@ -121,18 +121,18 @@ ImageEditorWindow::~ImageEditorWindow() {
 
 QWidget* ImageEditorWindow::BuildImageSide() {
   auto* side = new QWidget(this);
-  TImageEditorPresenter* p = &presenter_;
+  ImageEditorPresenter* p = &presenter_;
   EditorControls* c = controls_;
 
   // The chooser: the thumbnail, the button that opens the library, and Add.
   PaintBox1 = new ChooserThumbnail(side);
-  connect(PaintBox1, &ChooserThumbnail::DoubleClicked, p, &TImageEditorPresenter::PaintBox1DblClick);
+  connect(PaintBox1, &ChooserThumbnail::DoubleClicked, p, &ImageEditorPresenter::PaintBox1DblClick);
   GlyphButton10 = new TGlyphButton(side);
   GlyphButton10->setObjectName(QStringLiteral("GlyphButton10"));
   GlyphButton10->setFixedSize(88, 26);
   GlyphArt::Dress(GlyphButton10, GlyphArt::Face{GlyphArt::Icon::Folder, tr("Picture"), GlyphArt::Kind::Bar},
                   tr("Choose a picture in the watermark library"));
-  connect(GlyphButton10, &TGlyphButton::clicked, p, &TImageEditorPresenter::GlyphButton10Click);
+  connect(GlyphButton10, &TGlyphButton::clicked, p, &ImageEditorPresenter::GlyphButton10Click);
   Label8 = new QLabel(tr("Click the 'Add' button to start ->"), side);
   Label8->setObjectName(QStringLiteral("Label8"));
   Label8->setWordWrap(true);
@@ -142,7 +142,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   GlyphArt::Dress(ADD_TEXT_BUTTON,
                   GlyphArt::Face{GlyphArt::Icon::Image, tr("Add"), GlyphArt::Kind::Bar, true},
                   tr("Add a picture layer"));
-  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TImageEditorPresenter::ADD_TEXT_BUTTONClick);
+  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &ImageEditorPresenter::ADD_TEXT_BUTTONClick);
   auto* chooserSide = new QVBoxLayout;
   chooserSide->setSpacing(4);
   chooserSide->addWidget(GlyphButton10);
@@ -160,12 +160,12 @@ QWidget* ImageEditorWindow::BuildImageSide() {
       new ValueSlider(kSizeKnobFirst, kSizeKnobLast, QStringLiteral("HEIGHT_JD"), tr("Height"), false, side);
   Label15 = NumberLabel(QStringLiteral("Label15"), QStringLiteral("100"), side);
   Label18 = NumberLabel(QStringLiteral("Label18"), QStringLiteral("100"), side);
-  connect(WIDTH_JD, &ValueSlider::Pressed, p, &TImageEditorPresenter::WIDTH_JDMouseDown);
-  connect(WIDTH_JD, &ValueSlider::Moved, p, &TImageEditorPresenter::WIDTH_JDMouseMove);
-  connect(WIDTH_JD, &ValueSlider::Released, p, &TImageEditorPresenter::WIDTH_JDMouseUp);
-  connect(HEIGHT_JD, &ValueSlider::Pressed, p, &TImageEditorPresenter::HEIGHT_JDMouseDown);
-  connect(HEIGHT_JD, &ValueSlider::Moved, p, &TImageEditorPresenter::HEIGHT_JDMouseMove);
-  connect(HEIGHT_JD, &ValueSlider::Released, p, &TImageEditorPresenter::HEIGHT_JDMouseUp);
+  connect(WIDTH_JD, &ValueSlider::Pressed, p, &ImageEditorPresenter::WIDTH_JDMouseDown);
+  connect(WIDTH_JD, &ValueSlider::Moved, p, &ImageEditorPresenter::WIDTH_JDMouseMove);
+  connect(WIDTH_JD, &ValueSlider::Released, p, &ImageEditorPresenter::WIDTH_JDMouseUp);
+  connect(HEIGHT_JD, &ValueSlider::Pressed, p, &ImageEditorPresenter::HEIGHT_JDMouseDown);
+  connect(HEIGHT_JD, &ValueSlider::Moved, p, &ImageEditorPresenter::HEIGHT_JDMouseMove);
+  connect(HEIGHT_JD, &ValueSlider::Released, p, &ImageEditorPresenter::HEIGHT_JDMouseUp);
   SIZE_LOCK = new QToolButton(side);
   SIZE_LOCK->setObjectName(QStringLiteral("SIZE_LOCK"));
   SIZE_LOCK->setCheckable(true);
@@ -173,7 +173,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   SIZE_LOCK->setIconSize(QSize(18, 18));
   SIZE_LOCK->setAccessibleName(tr("Keep width and height together"));
   SIZE_LOCK->setToolTip(SIZE_LOCK->accessibleName());
-  connect(SIZE_LOCK, &QToolButton::toggled, p, &TImageEditorPresenter::SIZE_LOCKClick);
+  connect(SIZE_LOCK, &QToolButton::toggled, p, &ImageEditorPresenter::SIZE_LOCKClick);
   auto* size = new QGridLayout;
   size->setHorizontalSpacing(4);
   size->setVerticalSpacing(2);
@@ -187,7 +187,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   size->setColumnStretch(4, 1);
   AutoSizeCheck = new QCheckBox(tr("Auto image size to adapt each videos."), side);
   AutoSizeCheck->setObjectName(QStringLiteral("AutoSizeCheck"));
-  connect(AutoSizeCheck, &QCheckBox::clicked, p, &TImageEditorPresenter::AutoSizeCheckClick);
+  connect(AutoSizeCheck, &QCheckBox::clicked, p, &ImageEditorPresenter::AutoSizeCheckClick);
 
   // The keyed values: position, opacity, rotation and turns.
   auto* values = c->BuildKeyedValues(side);
@@ -197,12 +197,12 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   TITLE_box->setObjectName(QStringLiteral("TITLE_box"));
   TITLE_box->addItems({tr("General"), tr("Tile")});
   TITLE_box->setAccessibleName(tr("Tile mode"));
-  connect(TITLE_box, &QComboBox::currentIndexChanged, p, &TImageEditorPresenter::TITLE_boxChange);
+  connect(TITLE_box, &QComboBox::currentIndexChanged, p, &ImageEditorPresenter::TITLE_boxChange);
   TITLE_JD =
       new ValueSlider(kTileKnobFirst, kTileKnobLast, QStringLiteral("TITLE_JD"), tr("Tile gap"), false, side);
-  connect(TITLE_JD, &ValueSlider::Pressed, p, &TImageEditorPresenter::TITLE_JDMouseDown);
-  connect(TITLE_JD, &ValueSlider::Moved, p, &TImageEditorPresenter::TITLE_JDMouseMove);
-  connect(TITLE_JD, &ValueSlider::Released, p, &TImageEditorPresenter::TITLE_JDMouseUp);
+  connect(TITLE_JD, &ValueSlider::Pressed, p, &ImageEditorPresenter::TITLE_JDMouseDown);
+  connect(TITLE_JD, &ValueSlider::Moved, p, &ImageEditorPresenter::TITLE_JDMouseMove);
+  connect(TITLE_JD, &ValueSlider::Released, p, &ImageEditorPresenter::TITLE_JDMouseUp);
   Label9 = NumberLabel(QStringLiteral("Label9"), QStringLiteral("0"), side);
   auto* tile = new QVBoxLayout;
   tile->setSpacing(3);
@@ -215,7 +215,7 @@ QWidget* ImageEditorWindow::BuildImageSide() {
   KEEPLOOP = new QCheckBox(tr("Keep looping."), side);
   KEEPLOOP->setObjectName(QStringLiteral("KEEPLOOP"));
   KEEPLOOP->setChecked(true);
-  connect(KEEPLOOP, &QCheckBox::clicked, p, &TImageEditorPresenter::KEEPLOOPClick);
+  connect(KEEPLOOP, &QCheckBox::clicked, p, &ImageEditorPresenter::KEEPLOOPClick);
   tile->addWidget(KEEPLOOP);
 
   QGridLayout* grid = MakePlacementGrid(side, QStringLiteral("GlyphButton"), Grid);

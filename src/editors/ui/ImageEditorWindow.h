@@ -39,16 +39,16 @@ class ChooserThumbnail : public QWidget {
   QImage picture_;
 };
 
-class ImageEditorWindow : public SkinnedDialog, public TImageEditorView {
+class ImageEditorWindow : public SkinnedDialog, public ImageEditorView {
   Q_OBJECT
 
  public:
   // The presenter outlives the window. openLibrary shows the image library modally.
-  ImageEditorWindow(TImageEditorPresenter& presenter, std::function<void()> openLibrary,
+  ImageEditorWindow(ImageEditorPresenter& presenter, std::function<void()> openLibrary,
                     QWidget* parent = nullptr);
   ~ImageEditorWindow() override;
 
-  TImageEditorPresenter& Presenter() { return presenter_; }
+  ImageEditorPresenter& Presenter() { return presenter_; }
   EditorControls* Controls() const { return controls_; }
 
   ChooserThumbnail* PaintBox1;
@@ -69,7 +69,7 @@ class ImageEditorWindow : public SkinnedDialog, public TImageEditorView {
   QCheckBox* KEEPLOOP;
   TGlyphButton* CloseButton;
 
-  // --- TImageEditorView
+  // --- ImageEditorView
   void ShowImageControls(const ImageControls& controls) override;
   void ShowChooserThumbnail(const QImage& thumbnail) override;
   void OpenLibrary() override;
@@ -82,7 +82,7 @@ class ImageEditorWindow : public SkinnedDialog, public TImageEditorView {
  private:
   QWidget* BuildImageSide();
 
-  TImageEditorPresenter& presenter_;
+  ImageEditorPresenter& presenter_;
   std::function<void()> openLibrary_;
   EditorControls* controls_;
 };

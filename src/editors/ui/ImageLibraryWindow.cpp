@@ -58,7 +58,7 @@ TGlyphButton* CommandButton(const QString& name, GlyphArt::Icon icon, const QStr
 
 // ------------------------------------------------------------------ the strip
 
-LibraryStrip::LibraryStrip(TImageLibraryPresenter& presenter, QWidget* parent)
+LibraryStrip::LibraryStrip(ImageLibraryPresenter& presenter, QWidget* parent)
     : QWidget(parent), presenter_(presenter) {
   setObjectName(QStringLiteral("paintbox1"));
   setAccessibleName(tr("Pictures"));
@@ -113,7 +113,7 @@ void LibraryStrip::keyPressEvent(QKeyEvent* event) {
 
 // ------------------------------------------------------------------ the window
 
-ImageLibraryWindow::ImageLibraryWindow(TImageLibraryPresenter& presenter, QWidget* parent)
+ImageLibraryWindow::ImageLibraryWindow(ImageLibraryPresenter& presenter, QWidget* parent)
     : SkinnedDialog(parent), presenter_(presenter) {
   setObjectName(QStringLiteral("Twatermark_browse"));
   setWindowTitle(tr("Browse"));
@@ -121,7 +121,7 @@ ImageLibraryWindow::ImageLibraryWindow(TImageLibraryPresenter& presenter, QWidge
   // A fixed dialog without title-bar buttons.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-  TImageLibraryPresenter* p = &presenter_;
+  ImageLibraryPresenter* p = &presenter_;
   for (int i = 0; i < kLibraryCategoryCount; ++i) {
     auto* b = new TGlyphButton(this);
     b->setObjectName(QLatin1String(kCategoryButtonNames[i]));
@@ -152,10 +152,10 @@ ImageLibraryWindow::ImageLibraryWindow(TImageLibraryPresenter& presenter, QWidge
                             tr("Use the selected picture"), QRect(498, buttonsTop, 67, 22), this);
   cancel_button = CommandButton(QStringLiteral("cancel_button"), GlyphArt::Icon::Cancel, tr("Cancel"),
                                 tr("Close without choosing"), QRect(573, buttonsTop, 67, 22), this);
-  connect(browse_button, &TGlyphButton::clicked, p, &TImageLibraryPresenter::browse_buttonClick);
-  connect(del_button, &TGlyphButton::clicked, p, &TImageLibraryPresenter::del_buttonClick);
-  connect(ok_BUTTON, &TGlyphButton::clicked, p, &TImageLibraryPresenter::ok_BUTTONClick);
-  connect(cancel_button, &TGlyphButton::clicked, p, &TImageLibraryPresenter::cancel_buttonClick);
+  connect(browse_button, &TGlyphButton::clicked, p, &ImageLibraryPresenter::browse_buttonClick);
+  connect(del_button, &TGlyphButton::clicked, p, &ImageLibraryPresenter::del_buttonClick);
+  connect(ok_BUTTON, &TGlyphButton::clicked, p, &ImageLibraryPresenter::ok_BUTTONClick);
+  connect(cancel_button, &TGlyphButton::clicked, p, &ImageLibraryPresenter::cancel_buttonClick);
 
   setFixedSize(kLibraryViewWidth, buttonsTop + 22 + 7);
   presenter_.SetView(this);

@@ -16,7 +16,7 @@ class LibraryStrip : public QWidget {
   Q_OBJECT
 
  public:
-  LibraryStrip(TImageLibraryPresenter& presenter, QWidget* parent = nullptr);
+  LibraryStrip(ImageLibraryPresenter& presenter, QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
  protected:
@@ -26,18 +26,18 @@ class LibraryStrip : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TImageLibraryPresenter& presenter_;
+  ImageLibraryPresenter& presenter_;
 };
 
-class ImageLibraryWindow : public SkinnedDialog, public TImageLibraryView {
+class ImageLibraryWindow : public SkinnedDialog, public ImageLibraryView {
   Q_OBJECT
 
  public:
   // The presenter outlives the window.
-  explicit ImageLibraryWindow(TImageLibraryPresenter& presenter, QWidget* parent = nullptr);
+  explicit ImageLibraryWindow(ImageLibraryPresenter& presenter, QWidget* parent = nullptr);
   ~ImageLibraryWindow() override;
 
-  TImageLibraryPresenter& Presenter() { return presenter_; }
+  ImageLibraryPresenter& Presenter() { return presenter_; }
 
   // The category buttons in presenter order: GlyphButton1 ... GlyphButton9, GlyphButton0 (animated)
   // and GlyphButton10 (the user's).
@@ -49,7 +49,7 @@ class ImageLibraryWindow : public SkinnedDialog, public TImageLibraryView {
   TGlyphButton* ok_BUTTON;
   TGlyphButton* cancel_button;
 
-  // --- TImageLibraryView
+  // --- ImageLibraryView
   void SetCategory(int category) override;
   void ShowStrip(int paintBoxWidth) override;
   int StripScroll() const override;
@@ -64,5 +64,5 @@ class ImageLibraryWindow : public SkinnedDialog, public TImageLibraryView {
   void done(int result) override;
 
  private:
-  TImageLibraryPresenter& presenter_;
+  ImageLibraryPresenter& presenter_;
 };

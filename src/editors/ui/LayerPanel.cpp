@@ -76,7 +76,7 @@ QSize LayerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 void LayerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   const QRect r = option.rect;
-  const auto kind = static_cast<EditorKind>(index.data(TLayerRowsModel::KindRole).toInt());
+  const auto kind = static_cast<EditorKind>(index.data(LayerRowsModel::KindRole).toInt());
   const bool selected = (option.state & QStyle::State_Selected) && kind == kind_;
   p->save();
   p->fillRect(r, selected ? QColor(0, 0, 255) : QColor(235, 235, 235));
@@ -87,7 +87,7 @@ void LayerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->drawRect(r.adjusted(6, 6, -7, -7));
   p->setPen(QColor(220, 220, 220));
   p->drawLine(r.left() + 61, r.top() + 7, r.left() + 61, r.top() + 39);
-  PaintEye(*p, r.topLeft() + QPoint(9, 10), index.data(TLayerRowsModel::VisibleRole).toBool());
+  PaintEye(*p, r.topLeft() + QPoint(9, 10), index.data(LayerRowsModel::VisibleRole).toBool());
   PaintKind(*p, r.topLeft() + QPoint(35, 10), kind);
 
   QFont font(QStringLiteral("Arial"));
@@ -97,16 +97,16 @@ void LayerRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   if (kind == kTextKind) {
     const QRect box(QPoint(r.left() + 64, r.top() + 15), QPoint(r.right() - 11, r.bottom() - 16));
     const QString text =
-        index.data(TLayerRowsModel::TextRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        index.data(LayerRowsModel::TextRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
     p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
   } else if (kind == kPictureKind) {
-    const QImage pic = index.data(TLayerRowsModel::PictureRole).value<QImage>();
+    const QImage pic = index.data(LayerRowsModel::PictureRole).value<QImage>();
     const QRect box(QPoint(r.left() + 96, r.top() + 9), QPoint(r.left() + 124, r.bottom() - 9));
     if (!pic.isNull()) p->drawImage(box, pic);
   } else {
     const QRect box(QPoint(r.left() + 64, r.top() + 14), QPoint(r.right() - 11, r.bottom() - 14));
-    const QString name = index.data(TLayerRowsModel::ShapeNameRole).toString();
+    const QString name = index.data(LayerRowsModel::ShapeNameRole).toString();
     p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(name, Qt::ElideRight, box.width()));
   }

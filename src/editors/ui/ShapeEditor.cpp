@@ -3,7 +3,7 @@
 #include "app/ui/widgets/SkinnedDialog.h"
 #include "editors/ui/TADD_SIGN_FORM.h"
 
-ShapeEditor::ShapeEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent)
+ShapeEditor::ShapeEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent)
     : presenter_(std::make_unique<ShapeEditorPresenter>(state, edits, decoder)),
       window_(std::make_unique<TADD_SIGN_FORM>(*presenter_, parent)) {}
 

@@ -16,7 +16,7 @@ class QWidget;
 class ShapeEditor {
  public:
   // state, edits and decoder are the session's and outlive the editor.
-  ShapeEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent);
+  ShapeEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent);
   ~ShapeEditor();
 
   // Shows the window modally over the input (its file and duration); returns when it closes.

@@ -46,7 +46,7 @@ QCheckBox* Check(const QString& name, const QString& text, QWidget* parent) {
   return c;
 }
 
-ColorSwatch* Swatch(const QString& name, const QString& accessible, TColor colour, QWidget* parent) {
+ColorSwatch* Swatch(const QString& name, const QString& accessible, RgbColor colour, QWidget* parent) {
   auto* s = new ColorSwatch(name, accessible, parent);
   s->setFixedSize(64, 17);
   s->SetColor(colour);
@@ -95,10 +95,10 @@ TADD_SIGN_FORM::TADD_SIGN_FORM(ShapeEditorPresenter& presenter, QWidget* parent)
   controls_->Panel->List()->setFixedHeight(351 - 30);
   CloseButton = controls_->LayOutWindow(BuildShapeSide(), controls_->Panel);
 
-  ColorDialog1 = [this](TColor start) -> std::optional<TColor> {
+  ColorDialog1 = [this](RgbColor start) -> std::optional<RgbColor> {
     const QColor c = QColorDialog::getColor(QColor::fromRgb(ColorToArgb(start)), this, tr("Colour"));
     if (!c.isValid()) return std::nullopt;
-    return static_cast<TColor>(c.rgb() & 0xFFFFFF);
+    return static_cast<RgbColor>(c.rgb() & 0xFFFFFF);
   };
   ShowShapeControls(presenter_.Shape());
 }
@@ -297,7 +297,7 @@ void TADD_SIGN_FORM::ShowDrawingHint(const QStringList& lines) {
   controls_->Display->ShowHint(lines);
 }
 
-std::optional<TColor> TADD_SIGN_FORM::ChooseColor(TColor start) {
+std::optional<RgbColor> TADD_SIGN_FORM::ChooseColor(RgbColor start) {
   return ColorDialog1 ? ColorDialog1(start) : std::nullopt;
 }
 

@@ -54,7 +54,7 @@ class TADD_SIGN_FORM : public SkinnedDialog, public ShapeEditorView {
   TGlyphButton* CloseButton;
   // ColorDialog1: the colour the user confirms, starting at a colour; nothing on Cancel. Tests
   // replace it.
-  std::function<std::optional<TColor>(TColor start)> ColorDialog1;
+  std::function<std::optional<RgbColor>(RgbColor start)> ColorDialog1;
 
   // --- ShapeEditorView
   void ShowShapeControls(const ShapeControls& controls) override;
@@ -62,7 +62,7 @@ class TADD_SIGN_FORM : public SkinnedDialog, public ShapeEditorView {
   void ConfinePointer(bool on) override;
   void FocusDisplay() override;
   void ShowDrawingHint(const QStringList& lines) override;
-  std::optional<TColor> ChooseColor(TColor start) override;
+  std::optional<RgbColor> ChooseColor(RgbColor start) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

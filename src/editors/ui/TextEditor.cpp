@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TextEditor::TextEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
+TextEditor::TextEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
                        const QString& settingsPath)
-    : presenter_(std::make_unique<TTextEditorPresenter>(state, edits, decoder, settingsPath)),
+    : presenter_(std::make_unique<TextEditorPresenter>(state, edits, decoder, settingsPath)),
       window_(std::make_unique<TextEditorWindow>(*presenter_, parent)) {}
 
 TextEditor::~TextEditor() {

@@ -15,7 +15,7 @@ class TextEditor {
  public:
   // state, edits and decoder are the session's and outlive the editor. settingsPath: the
   // Setup.ini to use (empty: the program's own).
-  TextEditor(TEditorState& state, TLayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
+  TextEditor(EditorState& state, LayerEdits& edits, TFFDecoder& decoder, QWidget* parent,
              const QString& settingsPath = {});
   ~TextEditor();
 
@@ -23,10 +23,10 @@ class TextEditor {
   // Does nothing while the program is closing.
   void Open(const QString& fileName, int64_t durationUs);
 
-  TTextEditorPresenter& Presenter() { return *presenter_; }
+  TextEditorPresenter& Presenter() { return *presenter_; }
   TextEditorWindow* Window() const { return window_.get(); }
 
  private:
-  std::unique_ptr<TTextEditorPresenter> presenter_;
+  std::unique_ptr<TextEditorPresenter> presenter_;
   std::unique_ptr<TextEditorWindow> window_;
 };

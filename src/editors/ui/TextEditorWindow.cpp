@@ -45,7 +45,7 @@ QSpinBox* IntBox(const QString& name, int lo, int hi, int value, const QString& 
 
 }  // namespace
 
-TextEditorWindow::TextEditorWindow(TTextEditorPresenter& presenter, QWidget* parent)
+TextEditorWindow::TextEditorWindow(TextEditorPresenter& presenter, QWidget* parent)
     : SkinnedDialog(parent), presenter_(presenter) {
   setObjectName(QStringLiteral("TADD_TEXT_Form"));
   setWindowTitle(tr("Text Watermark"));
@@ -68,7 +68,7 @@ TextEditorWindow::~TextEditorWindow() {
 
 QWidget* TextEditorWindow::BuildTextSide() {
   auto* side = new QWidget(this);
-  TTextEditorPresenter* p = &presenter_;
+  TextEditorPresenter* p = &presenter_;
 
   Memo1 = new QPlainTextEdit(side);
   Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -94,10 +94,10 @@ QWidget* TextEditorWindow::BuildTextSide() {
   ADD_TEXT_BUTTON->setFixedSize(72, 29);
   GlyphArt::Dress(ADD_TEXT_BUTTON, GlyphArt::Face{GlyphArt::Icon::Text, tr("Add"), GlyphArt::Kind::Bar, true},
                   tr("Add a text layer"));
-  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TTextEditorPresenter::ADD_TEXT_BUTTONClick);
+  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TextEditorPresenter::ADD_TEXT_BUTTONClick);
   Font_Button = MakeEditorButton(EditorIconKind::Font, tr("Font and style"), QStringLiteral("Font_Button"),
                                  side, QSize(29, 29));
-  connect(Font_Button, &TGlyphButton::clicked, p, &TTextEditorPresenter::Font_ButtonClick);
+  connect(Font_Button, &TGlyphButton::clicked, p, &TextEditorPresenter::Font_ButtonClick);
   auto* addRow = new QHBoxLayout;
   addRow->addWidget(Label8, 1);
   addRow->addWidget(ADD_TEXT_BUTTON);
@@ -109,12 +109,12 @@ QWidget* TextEditorWindow::BuildTextSide() {
   TITLE_box->setObjectName(QStringLiteral("TITLE_box"));
   TITLE_box->addItems({tr("General"), tr("Tile")});
   TITLE_box->setAccessibleName(tr("Tile mode"));
-  connect(TITLE_box, &QComboBox::currentIndexChanged, p, &TTextEditorPresenter::TITLE_boxChange);
+  connect(TITLE_box, &QComboBox::currentIndexChanged, p, &TextEditorPresenter::TITLE_boxChange);
   TITLE_JD =
       new ValueSlider(kTileKnobFirst, kTileKnobLast, QStringLiteral("TITLE_JD"), tr("Tile gap"), false, side);
-  connect(TITLE_JD, &ValueSlider::Pressed, p, &TTextEditorPresenter::TITLE_JDMouseDown);
-  connect(TITLE_JD, &ValueSlider::Moved, p, &TTextEditorPresenter::TITLE_JDMouseMove);
-  connect(TITLE_JD, &ValueSlider::Released, p, &TTextEditorPresenter::TITLE_JDMouseUp);
+  connect(TITLE_JD, &ValueSlider::Pressed, p, &TextEditorPresenter::TITLE_JDMouseDown);
+  connect(TITLE_JD, &ValueSlider::Moved, p, &TextEditorPresenter::TITLE_JDMouseMove);
+  connect(TITLE_JD, &ValueSlider::Released, p, &TextEditorPresenter::TITLE_JDMouseUp);
   Label9 = new QLabel(QStringLiteral("0"), side);
   Label9->setObjectName(QStringLiteral("Label9"));
   Label9->setMinimumWidth(Label9->fontMetrics().horizontalAdvance(QStringLiteral("100")));
@@ -162,17 +162,17 @@ QWidget* TextEditorWindow::BuildTextSide() {
   flags->addWidget(checkbox1);
   flags->addStretch(1);
   sg->addLayout(flags, 2, 0, 1, 4);
-  connect(CheckBox14, &QCheckBox::clicked, p, &TTextEditorPresenter::CheckBox14Click);
+  connect(CheckBox14, &QCheckBox::clicked, p, &TextEditorPresenter::CheckBox14Click);
   connect(bsSkinSpinEdit1, &QSpinBox::valueChanged, p, [p](int v) { p->bsSkinSpinEdit1Change(v); });
-  connect(SCROLL_HVBox, &QComboBox::currentIndexChanged, p, &TTextEditorPresenter::SCROLL_HVBoxChange);
+  connect(SCROLL_HVBox, &QComboBox::currentIndexChanged, p, &TextEditorPresenter::SCROLL_HVBoxChange);
   connect(bsSkinSpinEdit2, &QSpinBox::valueChanged, p, [p](int v) { p->bsSkinSpinEdit2Change(v); });
-  connect(CheckBox3, &QCheckBox::clicked, p, &TTextEditorPresenter::CheckBox3Click);
-  connect(checkbox1, &QCheckBox::clicked, p, &TTextEditorPresenter::CheckBox1Click);
-  connect(checkbox2, &QCheckBox::clicked, p, &TTextEditorPresenter::CheckBox2Click);
+  connect(CheckBox3, &QCheckBox::clicked, p, &TextEditorPresenter::CheckBox3Click);
+  connect(checkbox1, &QCheckBox::clicked, p, &TextEditorPresenter::CheckBox1Click);
+  connect(checkbox2, &QCheckBox::clicked, p, &TextEditorPresenter::CheckBox2Click);
 
   AutoSizeCheck = new QCheckBox(tr("Auto text size to adapt each videos."), side);
   AutoSizeCheck->setObjectName(QStringLiteral("AutoSizeCheck"));
-  connect(AutoSizeCheck, &QCheckBox::clicked, p, &TTextEditorPresenter::AutoSizeCheckClick);
+  connect(AutoSizeCheck, &QCheckBox::clicked, p, &TextEditorPresenter::AutoSizeCheckClick);
 
   side->setMaximumWidth(290);
   auto* box = new QVBoxLayout(side);

@@ -19,15 +19,15 @@ class TGlyphButton;
 class TextStyleDialog;
 class ValueSlider;
 
-class TextEditorWindow : public SkinnedDialog, public TTextEditorView {
+class TextEditorWindow : public SkinnedDialog, public TextEditorView {
   Q_OBJECT
 
  public:
   // The presenter outlives the window.
-  explicit TextEditorWindow(TTextEditorPresenter& presenter, QWidget* parent = nullptr);
+  explicit TextEditorWindow(TextEditorPresenter& presenter, QWidget* parent = nullptr);
   ~TextEditorWindow() override;
 
-  TTextEditorPresenter& Presenter() { return presenter_; }
+  TextEditorPresenter& Presenter() { return presenter_; }
   EditorControls* Controls() const { return controls_; }
   TextStyleDialog* StyleDialog() const { return style_; }
 
@@ -49,7 +49,7 @@ class TextEditorWindow : public SkinnedDialog, public TTextEditorView {
   QCheckBox* AutoSizeCheck;
   TGlyphButton* CloseButton;
 
-  // --- TTextEditorView
+  // --- TextEditorView
   void ShowTextControls(const TextControls& controls) override;
   void ShowScrollNotice() override;
   void OpenStyleDialog() override;
@@ -64,7 +64,7 @@ class TextEditorWindow : public SkinnedDialog, public TTextEditorView {
   QWidget* BuildTextSide();
   void Memo1Changed();
 
-  TTextEditorPresenter& presenter_;
+  TextEditorPresenter& presenter_;
   EditorControls* controls_;
   TextStyleDialog* style_;
 };

@@ -63,13 +63,13 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
 
 }  // namespace
 
-TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent)
+TextStyleDialog::TextStyleDialog(TextStylePresenter& presenter, QWidget* parent)
     : SkinnedDialog(parent), presenter_(presenter) {
   setObjectName(QStringLiteral("TTEXT_setup_Form"));
   setWindowTitle(tr("Font"));
   setModal(true);
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  TTextStylePresenter* p = &presenter_;
+  TextStylePresenter* p = &presenter_;
 
   // Style: bold, italic, alignment.
   auto* styleBox = new QGroupBox(tr("Style"), this);
@@ -98,11 +98,11 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   sl->addSpacing(8);
   for (QToolButton* b : {SpeedButton5, SpeedButton6, SpeedButton7}) sl->addWidget(b);
   sl->addStretch(1);
-  connect(checkbox16, &QToolButton::toggled, p, &TTextStylePresenter::checkbox16Click);
-  connect(CheckBox9, &QToolButton::toggled, p, &TTextStylePresenter::CheckBox9Click);
-  connect(SpeedButton5, &QToolButton::clicked, p, &TTextStylePresenter::SpeedButton5Click);
-  connect(SpeedButton6, &QToolButton::clicked, p, &TTextStylePresenter::SpeedButton6Click);
-  connect(SpeedButton7, &QToolButton::clicked, p, &TTextStylePresenter::SpeedButton7Click);
+  connect(checkbox16, &QToolButton::toggled, p, &TextStylePresenter::checkbox16Click);
+  connect(CheckBox9, &QToolButton::toggled, p, &TextStylePresenter::CheckBox9Click);
+  connect(SpeedButton5, &QToolButton::clicked, p, &TextStylePresenter::SpeedButton5Click);
+  connect(SpeedButton6, &QToolButton::clicked, p, &TextStylePresenter::SpeedButton6Click);
+  connect(SpeedButton7, &QToolButton::clicked, p, &TextStylePresenter::SpeedButton7Click);
 
   // Font, size, colour and symbols.
   auto* fontBox = new QGroupBox(tr("Font"), this);
@@ -139,12 +139,12 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   symbols->addWidget(SpeedButton2);
   symbols->addStretch(1);
   fl->addLayout(symbols, 2, 0, 1, 4);
-  connect(font_list1, &QComboBox::textActivated, p, &TTextStylePresenter::font_list1Change);
-  connect(fontsizeBox, &QComboBox::editTextChanged, p, &TTextStylePresenter::fontsizeBoxChange);
-  connect(Shape12, &ColorSwatch::Released, p, &TTextStylePresenter::Shape12MouseUp);
-  connect(SpeedButton8, &TGlyphButton::clicked, p, &TTextStylePresenter::SpeedButton8Click);
-  connect(SpeedButton1, &TGlyphButton::clicked, p, &TTextStylePresenter::SpeedButton1Click);
-  connect(SpeedButton2, &TGlyphButton::clicked, p, &TTextStylePresenter::SpeedButton2Click);
+  connect(font_list1, &QComboBox::textActivated, p, &TextStylePresenter::font_list1Change);
+  connect(fontsizeBox, &QComboBox::editTextChanged, p, &TextStylePresenter::fontsizeBoxChange);
+  connect(Shape12, &ColorSwatch::Released, p, &TextStylePresenter::Shape12MouseUp);
+  connect(SpeedButton8, &TGlyphButton::clicked, p, &TextStylePresenter::SpeedButton8Click);
+  connect(SpeedButton1, &TGlyphButton::clicked, p, &TextStylePresenter::SpeedButton1Click);
+  connect(SpeedButton2, &TGlyphButton::clicked, p, &TextStylePresenter::SpeedButton2Click);
 
   // Spacing and scale.
   auto* spaceBox = new QGroupBox(tr("Spacing and scale"), this);
@@ -170,8 +170,8 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   auto spacing = [this, p] { p->LabeledEdit1Change(LabeledEdit1->value(), bsSkinSpinEdit1->value()); };
   connect(LabeledEdit1, &QDoubleSpinBox::valueChanged, p, spacing);
   connect(bsSkinSpinEdit1, &QDoubleSpinBox::valueChanged, p, spacing);
-  connect(Scale_w, &QDoubleSpinBox::valueChanged, p, &TTextStylePresenter::Scale_wChange);
-  connect(Scale_h, &QDoubleSpinBox::valueChanged, p, &TTextStylePresenter::Scale_hChange);
+  connect(Scale_w, &QDoubleSpinBox::valueChanged, p, &TextStylePresenter::Scale_wChange);
+  connect(Scale_h, &QDoubleSpinBox::valueChanged, p, &TextStylePresenter::Scale_hChange);
 
   // Shadow.
   auto* shadowBox = new QGroupBox(tr("Shadow"), this);
@@ -187,9 +187,9 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   shl->addWidget(edit2);
   shl->addWidget(Shape43);
   shl->addStretch(1);
-  connect(CheckBox14, &QCheckBox::clicked, p, &TTextStylePresenter::CheckBox14Click);
-  connect(edit2, &QDoubleSpinBox::valueChanged, p, &TTextStylePresenter::edit2Change);
-  connect(Shape43, &ColorSwatch::Released, p, &TTextStylePresenter::Shape43MouseUp);
+  connect(CheckBox14, &QCheckBox::clicked, p, &TextStylePresenter::CheckBox14Click);
+  connect(edit2, &QDoubleSpinBox::valueChanged, p, &TextStylePresenter::edit2Change);
+  connect(Shape43, &ColorSwatch::Released, p, &TextStylePresenter::Shape43MouseUp);
 
   // Stroke.
   auto* strokeBox = new QGroupBox(tr("Stroke"), this);
@@ -208,10 +208,10 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   stl->addWidget(CheckBox2);
   stl->addWidget(Shape1);
   stl->addStretch(1);
-  connect(TEXTStroke, &QCheckBox::clicked, p, &TTextStylePresenter::TEXTStrokeClick);
-  connect(bsSkinSpinEdit2, &QDoubleSpinBox::valueChanged, p, &TTextStylePresenter::bsSkinSpinEdit2Change);
-  connect(CheckBox2, &QCheckBox::clicked, p, &TTextStylePresenter::CheckBox2Click);
-  connect(Shape1, &ColorSwatch::Released, p, &TTextStylePresenter::Shape1MouseUp);
+  connect(TEXTStroke, &QCheckBox::clicked, p, &TextStylePresenter::TEXTStrokeClick);
+  connect(bsSkinSpinEdit2, &QDoubleSpinBox::valueChanged, p, &TextStylePresenter::bsSkinSpinEdit2Change);
+  connect(CheckBox2, &QCheckBox::clicked, p, &TextStylePresenter::CheckBox2Click);
+  connect(Shape1, &ColorSwatch::Released, p, &TextStylePresenter::Shape1MouseUp);
 
   // Arc text.
   auto* arcBox = new QGroupBox(tr("Arc"), this);
@@ -235,7 +235,7 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   al->addWidget(circle_box3, 2, 1);
   al->addWidget(Caption(tr("End"), circle_box4, arcBox), 2, 2);
   al->addWidget(circle_box4, 2, 3);
-  connect(TEXT3D, &QCheckBox::clicked, p, &TTextStylePresenter::TEXT3DClick);
+  connect(TEXT3D, &QCheckBox::clicked, p, &TextStylePresenter::TEXT3DClick);
   auto arc = [this, p] {
     p->circle_box1Change(circle_box1->value(), circle_box2->value(), circle_box3->value(),
                          circle_box4->value());
@@ -251,8 +251,8 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
   CancelButton->setObjectName(QStringLiteral("CancelButton"));
   CancelButton->setFixedSize(84, 28);
   GlyphArt::Dress(CancelButton, GlyphArt::Face{GlyphArt::Icon::Cancel, tr("Cancel"), GlyphArt::Kind::Bar});
-  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TTextStylePresenter::ADD_TEXT_BUTTONClick);
-  connect(CancelButton, &TGlyphButton::clicked, p, &TTextStylePresenter::CancelClick);
+  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, p, &TextStylePresenter::ADD_TEXT_BUTTONClick);
+  connect(CancelButton, &TGlyphButton::clicked, p, &TextStylePresenter::CancelClick);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(ADD_TEXT_BUTTON);
@@ -265,10 +265,10 @@ TextStyleDialog::TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent
     main->addWidget(w);
   main->addLayout(buttons);
 
-  ColorPicker = [this](TColor current) -> std::optional<TColor> {
+  ColorPicker = [this](RgbColor current) -> std::optional<RgbColor> {
     const QColor c = QColorDialog::getColor(QColor::fromRgb(ColorToArgb(current)), this, tr("Colour"));
     if (!c.isValid()) return std::nullopt;
-    return static_cast<TColor>(c.rgb() & 0xFFFFFF);
+    return static_cast<RgbColor>(c.rgb() & 0xFFFFFF);
   };
   presenter_.SetView(this);
   ShowStyleControls(presenter_.Controls());
@@ -311,7 +311,7 @@ void TextStyleDialog::ShowStyleControls(const TextStyleControls& c) {
   circle_box4->setValue(c.ArcEndBox);
 }
 
-std::optional<TColor> TextStyleDialog::ChooseColor(TColor current) {
+std::optional<RgbColor> TextStyleDialog::ChooseColor(RgbColor current) {
   return ColorPicker ? ColorPicker(current) : std::nullopt;
 }
 

@@ -19,11 +19,11 @@ class QDoubleSpinBox;
 class TGlyphButton;
 class QToolButton;
 
-class TextStyleDialog : public SkinnedDialog, public TTextStyleView {
+class TextStyleDialog : public SkinnedDialog, public TextStyleView {
   Q_OBJECT
 
  public:
-  TextStyleDialog(TTextStylePresenter& presenter, QWidget* parent = nullptr);
+  TextStyleDialog(TextStylePresenter& presenter, QWidget* parent = nullptr);
   ~TextStyleDialog() override;
 
   QToolButton* checkbox16;  // Bold
@@ -56,13 +56,13 @@ class TextStyleDialog : public SkinnedDialog, public TTextStyleView {
   TGlyphButton* ADD_TEXT_BUTTON;  // OK
   TGlyphButton* CancelButton;
 
-  // --- TTextStyleView
+  // --- TextStyleView
   void ShowStyleControls(const TextStyleControls& controls) override;
-  std::optional<TColor> ChooseColor(TColor current) override;
+  std::optional<RgbColor> ChooseColor(RgbColor current) override;
   void CloseDialog() override;
 
   // The colour picker the dialog uses; tests replace it.
-  std::function<std::optional<TColor>(TColor)> ColorPicker;
+  std::function<std::optional<RgbColor>(RgbColor)> ColorPicker;
 
  public slots:
   void reject() override;
@@ -71,6 +71,6 @@ class TextStyleDialog : public SkinnedDialog, public TTextStyleView {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TTextStylePresenter& presenter_;
+  TextStylePresenter& presenter_;
   bool closing_ = false;
 };

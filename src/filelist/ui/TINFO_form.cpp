@@ -76,10 +76,10 @@ void TINFO_form::FormActivate() {
   const quint64 generation = ++generation_;
   const QString path = path_;
   QPointer<TINFO_form> self(this);
-  QThreadPool::globalInstance()->start(THandover([self, path, generation] {
+  QThreadPool::globalInstance()->start(Handover([self, path, generation] {
     TFFDecoder decoder;
-    const std::optional<TVideoInfoFields> fields = ReadVideoInfo(decoder, path);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), THandover([self, generation, fields] {
+    const std::optional<VideoInfoFields> fields = ReadVideoInfo(decoder, path);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), Handover([self, generation, fields] {
                                 if (!self || self->generation_ != generation || !self->isVisible()) return;
                                 if (fields) {
                                   self->fill(*fields);
@@ -93,7 +93,7 @@ void TINFO_form::FormActivate() {
   }));
 }
 
-void TINFO_form::fill(const TVideoInfoFields& fields) {
+void TINFO_form::fill(const VideoInfoFields& fields) {
   for (const auto& [name, value] : fields.Named())
     if (QLineEdit* edit = Field(name)) {
       edit->setText(value);

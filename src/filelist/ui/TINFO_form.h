@@ -37,7 +37,7 @@ class TINFO_form : public SkinnedDialog {
 
  private:
   void FormActivate();
-  void fill(const TVideoInfoFields& fields);
+  void fill(const VideoInfoFields& fields);
   void ok_BUTTONClick();
 
   QString path_;

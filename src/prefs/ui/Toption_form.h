@@ -18,7 +18,7 @@ class QLineEdit;
 class QRadioButton;
 class TGlyphButton;
 
-class Toption_form : public SkinnedDialog, private TOptionsView {
+class Toption_form : public SkinnedDialog, private OptionsView {
   Q_OBJECT
  public:
   // afterDone: called whenever the after-done choice changes (the main window keeps its menu and
@@ -55,7 +55,7 @@ class Toption_form : public SkinnedDialog, private TOptionsView {
   void openfolderbuttonClick();
   void Button_nowClick();
 
-  // TOptionsView
+  // OptionsView
   void ShowAfterDone(int index) override;
   void ShowPriority(int index) override;
   void ShowSoundFile(const QString& path) override;

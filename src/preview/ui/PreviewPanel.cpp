@@ -54,7 +54,7 @@ class Bar : public QWidget {
 
 }  // namespace
 
-PreviewPanel::PreviewPanel(PlayerController& player, const TFileList& files, SettingsStore settings,
+PreviewPanel::PreviewPanel(PlayerController& player, const FileList& files, SettingsStore settings,
                            QWidget* parent)
     : QWidget(parent), player_(player) {
   setObjectName(QStringLiteral("PreviewPanel"));
@@ -65,7 +65,7 @@ PreviewPanel::PreviewPanel(PlayerController& player, const TFileList& files, Set
   Display->setObjectName(QStringLiteral("Display"));
   Display->setGeometry(0, 0, kWidth, kDisplayHeight);
   Display->hide();
-  TPreviewView& view = *this;
+  PreviewView& view = *this;
   presenter_ = std::make_unique<PreviewPresenter>(player, Display, view, files, settings);
 
   using GlyphArt::Icon;
@@ -154,7 +154,7 @@ int PreviewPanel::VolumeX(int designLeft) {
   return kVolumeX + designLeft - PreviewMath::kVolumeLeft;
 }
 
-void PreviewPanel::ApplyMainState(const TMainState& state) {
+void PreviewPanel::ApplyMainState(const MainState& state) {
   // Only what the list changed: the player's own events decide in between.
   if (lastMain_ && lastMain_->Play_Button == state.Play_Button &&
       lastMain_->Pause_Button == state.Pause_Button && lastMain_->Stop_Button == state.Stop_Button &&
@@ -229,10 +229,10 @@ void PreviewPanel::paintEvent(QPaintEvent*) {
   }
 }
 
-// ---- TPreviewView -------------------------------------------------------------------------------
+// ---- PreviewView -------------------------------------------------------------------------------
 
-void PreviewPanel::ShowControls(const TPreviewControls& c) {
-  const auto apply = [](TGlyphButton* b, const TControlState& s) {
+void PreviewPanel::ShowControls(const PreviewControls& c) {
+  const auto apply = [](TGlyphButton* b, const ControlState& s) {
     b->setEnabled(s.Enabled);
     b->setVisible(s.Visible);
   };

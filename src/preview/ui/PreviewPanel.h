@@ -15,24 +15,24 @@
 
 class QAction;
 class QMenu;
-class TFileList;
+class FileList;
 class TForm15;
 class TGlyphButton;
 class VideoDisplay;
 
-class PreviewPanel : public QWidget, private TPreviewView {
+class PreviewPanel : public QWidget, private PreviewView {
   Q_OBJECT
  public:
   // The player's adapter and the list must outlive the panel. The panel listens to the adapter's
   // signals and gives the player its Display to draw into (the adapter's video hook paints the
   // layers and the effects into every frame); the player is stopped before the panel goes.
-  PreviewPanel(PlayerController& player, const TFileList& files, SettingsStore settings = {},
+  PreviewPanel(PlayerController& player, const FileList& files, SettingsStore settings = {},
                QWidget* parent = nullptr);
   ~PreviewPanel() override;
 
   PreviewPresenter& Presenter() { return *presenter_; }
   // The main window's list-driven state of the player buttons and the picture.
-  void ApplyMainState(const TMainState& state);
+  void ApplyMainState(const MainState& state);
 
   // Handlers, named after their controls.
   void Play_ButtonClick() { presenter_->Play_ButtonClick(); }
@@ -74,8 +74,8 @@ class PreviewPanel : public QWidget, private TPreviewView {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  // TPreviewView
-  void ShowControls(const TPreviewControls& c) override;
+  // PreviewView
+  void ShowControls(const PreviewControls& c) override;
   void ShowSnapFormat(bool jpeg) override;
   void ShowSnapTip() override;
   void ShowTips(const QString& text) override;
@@ -86,5 +86,5 @@ class PreviewPanel : public QWidget, private TPreviewView {
 
   PlayerController& player_;
   std::unique_ptr<PreviewPresenter> presenter_;
-  std::optional<TMainState> lastMain_;  // the list-driven state applied last
+  std::optional<MainState> lastMain_;  // the list-driven state applied last
 };

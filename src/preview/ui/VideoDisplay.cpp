@@ -9,7 +9,7 @@ VideoDisplay::VideoDisplay(QWidget* parent) : QWidget(parent) {
   setAccessibleName(tr("Video"));
 }
 
-void VideoDisplay::PresentFrame(const TPresentedFrame& frame) {
+void VideoDisplay::PresentFrame(const PresentedFrame& frame) {
   {
     std::lock_guard lock(mutex_);
     frame_ = frame;  // shares the picture; the player never writes it again
@@ -58,7 +58,7 @@ QRect VideoDisplay::PictureRect(QSize widget, QSize frame, double aspect, QSize 
 }
 
 void VideoDisplay::paintEvent(QPaintEvent*) {
-  TPresentedFrame f;
+  PresentedFrame f;
   bool have = false;
   {
     std::lock_guard lock(mutex_);

@@ -16,13 +16,13 @@
 
 #include "media/VideoSink.h"
 
-class VideoDisplay : public QWidget, public TVideoSink {
+class VideoDisplay : public QWidget, public VideoSink {
   Q_OBJECT
  public:
   explicit VideoDisplay(QWidget* parent = nullptr);
 
-  // TVideoSink (PresentFrame: the player's thread; Clear: the main thread).
-  void PresentFrame(const TPresentedFrame& frame) override;
+  // VideoSink (PresentFrame: the player's thread; Clear: the main thread).
+  void PresentFrame(const PresentedFrame& frame) override;
   void Clear() override;
 
   // The newest picture handed over, and its time (-1 when none).
@@ -43,7 +43,7 @@ class VideoDisplay : public QWidget, public TVideoSink {
 
  private:
   mutable std::mutex mutex_;
-  TPresentedFrame frame_;   // guarded by mutex_
+  PresentedFrame frame_;    // guarded by mutex_
   bool haveFrame_ = false;  // guarded by mutex_
   std::atomic<bool> repaintPosted_{false};
   std::atomic<int64_t> presented_{0};

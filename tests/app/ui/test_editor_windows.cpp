@@ -23,8 +23,8 @@
 #include "app/core/SettingsStore.h"
 #include "app/session/AppSession.h"
 #include "app/ui/EditorWindows.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "editors/EditorMath.h"
 #include "editors/ImageEditorMath.h"
@@ -108,7 +108,7 @@ class EditorWindowsTest : public ::testing::Test {
     SettingsStore().SetSound(false);
     ResetEffects();
     session = std::make_unique<AppSession>();
-    form = std::make_unique<TMainForm>(*session);
+    form = std::make_unique<MainWindow>(*session);
     editors = new EditorWindows(*form, *session);
     runs = new RunWindows(*form, *session);
     form->SetFirstShowAction([] {});  // no update check
@@ -156,7 +156,7 @@ class EditorWindowsTest : public ::testing::Test {
 
   TestDir root;
   std::unique_ptr<AppSession> session;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<MainWindow> form;
   EditorWindows* editors = nullptr;  // the form's children
   RunWindows* runs = nullptr;
 };
@@ -243,7 +243,7 @@ TEST_F(EditorWindowsTest, AddTextStopsThePreviewAndItsLayerMarksTheDesign) {
 // Add Image over the other entry: the picture is chosen in the image library (a nested window)
 // from a category of the program folder and becomes a picture layer on top.
 TEST_F(EditorWindowsTest, AddImageThroughTheLibrary) {
-  const QString category = TImageLibraryPresenter::CategoryFolder(0);
+  const QString category = ImageLibraryPresenter::CategoryFolder(0);
   ASSERT_TRUE(QDir().mkpath(category));
   const QString picture = category + QStringLiteral("stämp 印.png");
   QImage art(57, 31, QImage::Format_ARGB32);
@@ -274,7 +274,7 @@ TEST_F(EditorWindowsTest, AddImageThroughTheLibrary) {
   ASSERT_TRUE(seen.opened);
   EXPECT_TRUE(libraryOpened);
   EXPECT_FALSE(seen.mainVisible);
-  EXPECT_EQ(session->EditorState().ChosenPicturePath, picture);
+  EXPECT_EQ(session->SharedEditorState().ChosenPicturePath, picture);
   ASSERT_EQ(session->Layers().Count(), 1);
   auto* layer = dynamic_cast<TImageLayer*>(session->Layers().At(0));
   ASSERT_NE(layer, nullptr);
@@ -383,7 +383,7 @@ TEST_F(EditorWindowsTest, AProjectHandedOverWaitsForTheEditor) {
 TEST_F(EditorWindowsTest, AClosedMainWindowOpensNoEditor) {
   AddAndWait({TheClips().odd});
   EXPECT_TRUE(form->close());
-  EXPECT_TRUE(session->EditorState().AppClosing);
+  EXPECT_TRUE(session->SharedEditorState().AppClosing);
   bool anything = false;
   AnswerNextModal(
       [&](QWidget* w) {

@@ -24,7 +24,7 @@
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "app/session/AppSession.h"
-#include "app/ui/TMainForm.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "filelist/FileListAdder.h"
 #include "filelist/FileListModel.h"
@@ -87,7 +87,7 @@ Clips& TheClips() {
   return *clips;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UiTestApp();
@@ -97,7 +97,7 @@ class MainWindow : public ::testing::Test {
     UpdateSettings().SetManifestUrl(server.Url("/up.txt").toString());
     PrepareSettings();
     session = std::make_unique<AppSession>();
-    form = std::make_unique<TMainForm>(*session, TestOptions());
+    form = std::make_unique<MainWindow>(*session, TestOptions());
     form->show();
     QApplication::processEvents();
   }
@@ -120,10 +120,10 @@ class MainWindow : public ::testing::Test {
   TestDir root;
   UpdateTestServer server;
   std::unique_ptr<AppSession> session;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<MainWindow> form;
 };
 
-TEST_F(MainWindow, StartsWithOnlyAddingEnabled) {
+TEST_F(MainWindowTest, StartsWithOnlyAddingEnabled) {
   EXPECT_EQ(form->windowTitle(), "Stampwise");
   EXPECT_EQ(form->centralWidget()->size(), QSize(837, 520));
   EXPECT_EQ(form->FileList()->geometry(), QRect(0, 82, 434, 408));
@@ -142,7 +142,7 @@ TEST_F(MainWindow, StartsWithOnlyAddingEnabled) {
   EXPECT_FALSE(form->TrayIcon()->isVisible());
 }
 
-TEST_F(MainWindow, AddFilesThroughTheDialog) {
+TEST_F(MainWindowTest, AddFilesThroughTheDialog) {
   Clips& clips = TheClips();
   AnswerNextModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -173,7 +173,7 @@ TEST_F(MainWindow, AddFilesThroughTheDialog) {
   EXPECT_EQ(session->Files().Count(), 2);
 }
 
-TEST_F(MainWindow, DropOfFileUrlsAddsThemAndReportsTheRest) {
+TEST_F(MainWindowTest, DropOfFileUrlsAddsThemAndReportsTheRest) {
   Clips& clips = TheClips();
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(clips.c), QUrl::fromLocalFile(clips.text), QUrl::fromLocalFile(clips.a)});
@@ -200,7 +200,7 @@ TEST_F(MainWindow, DropOfFileUrlsAddsThemAndReportsTheRest) {
   EXPECT_EQ(session->Files().Item(1).FullPath, clips.a);
 }
 
-TEST_F(MainWindow, ListIsDrivenByMouseWheelAndMenu) {
+TEST_F(MainWindowTest, ListIsDrivenByMouseWheelAndMenu) {
   Clips& clips = TheClips();
   AddAndWait({clips.a, clips.b, clips.c});
   QWidget* rows = form->FileList()->viewport();
@@ -242,7 +242,7 @@ TEST_F(MainWindow, ListIsDrivenByMouseWheelAndMenu) {
   EXPECT_EQ(form->FileList()->ScrollPosition(), 0);
 }
 
-TEST_F(MainWindow, RemoveAndClear) {
+TEST_F(MainWindowTest, RemoveAndClear) {
   Clips& clips = TheClips();
   AddAndWait({clips.a, clips.b, clips.c});
   form->DELETE_Button->Click();  // the last is selected: the new last is selected
@@ -261,7 +261,7 @@ TEST_F(MainWindow, RemoveAndClear) {
   EXPECT_FALSE(Menu("Clear1")->isEnabled());
 }
 
-TEST_F(MainWindow, WindowsHungOnItOpenFromTheirButtons) {
+TEST_F(MainWindowTest, WindowsHungOnItOpenFromTheirButtons) {
   Clips& clips = TheClips();
   AddAndWait({clips.a});
   EXPECT_FALSE(form->ADD_TEXT_BUTTON->isEnabled());
@@ -294,7 +294,7 @@ TEST_F(MainWindow, WindowsHungOnItOpenFromTheirButtons) {
   EXPECT_EQ(opened, 2);
 }
 
-TEST_F(MainWindow, AfterDoneMenuAndOptionsAgree) {
+TEST_F(MainWindowTest, AfterDoneMenuAndOptionsAgree) {
   form->findChild<QAction*>("AfterDone_5")->trigger();
   EXPECT_EQ(session->AfterDone(), 5);
   EXPECT_EQ(form->Options()->ComboBox1->currentIndex(), 5);
@@ -303,7 +303,7 @@ TEST_F(MainWindow, AfterDoneMenuAndOptionsAgree) {
   EXPECT_TRUE(form->findChild<QAction*>("AfterDone_0")->isChecked());
 }
 
-TEST_F(MainWindow, ProjectOpensSavesAndMarksChanges) {
+TEST_F(MainWindowTest, ProjectOpensSavesAndMarksChanges) {
   // The demo under the older extension: saving it asks for a new name.
   const QString demo = root.file("demo.swp");
   ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/demo/demo.stampwise", demo));
@@ -340,12 +340,12 @@ TEST_F(MainWindow, ProjectOpensSavesAndMarksChanges) {
   EXPECT_TRUE(form->close());
 }
 
-TEST_F(MainWindow, TheDesignStaysWhileARunPaintsIt) {
+TEST_F(MainWindowTest, TheDesignStaysWhileARunPaintsIt) {
   Clips& clips = TheClips();
   AddAndWait({clips.a});
   const QString demo = QCoreApplication::applicationDirPath() + "/demo/demo.stampwise";
   session->PrepareRun();
-  ASSERT_EQ(session->StartRun(), AppSession::RunStart::Started);
+  ASSERT_EQ(session->StartRun(), RunStart::Started);
   const int layers = session->Layers().Count();
   QString tip;
   AnswerNextModal([&](QWidget* modal) {
@@ -365,8 +365,8 @@ TEST_F(MainWindow, TheDesignStaysWhileARunPaintsIt) {
   EXPECT_EQ(form->windowTitle(), "demo - Stampwise");
 }
 
-TEST_F(MainWindow, TrayRestoresTheWindow) {
-  QSignalSpy restored(form.get(), &TMainForm::trayRestored);
+TEST_F(MainWindowTest, TrayRestoresTheWindow) {
+  QSignalSpy restored(form.get(), &MainWindow::trayRestored);
   form->HideToTray();  // offscreen has no tray: the window minimises
   EXPECT_TRUE(form->isMinimized() || !form->isVisible());
   emit form->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
@@ -378,7 +378,7 @@ TEST_F(MainWindow, TrayRestoresTheWindow) {
   EXPECT_EQ(restored.count(), 2);
 }
 
-TEST_F(MainWindow, HelpOpensTheManualAndTheAddresses) {
+TEST_F(MainWindowTest, HelpOpensTheManualAndTheAddresses) {
   UrlRecorder recorder;
   for (const char* scheme : {"file", "mailto", "https"})
     QDesktopServices::setUrlHandler(scheme, &recorder, "open");
@@ -400,7 +400,7 @@ TEST_F(MainWindow, HelpOpensTheManualAndTheAddresses) {
   EXPECT_EQ(recorder.urls[3].scheme(), "https");
 }
 
-TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
   for (TGlyphButton* b : form->findChildren<TGlyphButton*>()) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
     ASSERT_NE(a, nullptr);
@@ -412,7 +412,7 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
   for (QAction* a : form->menuBar()->actions()) EXPECT_FALSE(a->text().isEmpty());
 }
 
-TEST_F(MainWindow, ScreenReadersReadTheRowsAndPressTheButtons) {
+TEST_F(MainWindowTest, ScreenReadersReadTheRowsAndPressTheButtons) {
   Clips& clips = TheClips();
   AddAndWait({clips.a, clips.b});
   // The painted rows are read out with their facts, in list order.
@@ -440,7 +440,7 @@ TEST_F(MainWindow, ScreenReadersReadTheRowsAndPressTheButtons) {
 // ---- The update check ----------------------------------------------------------------------
 
 // The first start day on which a week has passed: the first show runs the check, silently.
-class MainWindowScheduleDue : public MainWindow {
+class MainWindowScheduleDue : public MainWindowTest {
   void PrepareSettings() override {
     SettingsStore store;
     store.SetDate("2024-03-08");
@@ -463,14 +463,14 @@ TEST_F(MainWindowScheduleDue, FirstShowRunsTheScheduledCheckSilently) {
   EXPECT_EQ(server.Hits("/up.txt"), 1);
 }
 
-TEST_F(MainWindow, FirstShowCountsTheDayWithoutChecking) {
+TEST_F(MainWindowTest, FirstShowCountsTheDayWithoutChecking) {
   QTest::qWait(300);
   EXPECT_EQ(server.Hits("/up.txt"), 0);
   EXPECT_EQ(SettingsStore().Date(), "2024-03-09");
   EXPECT_EQ(SettingsStore().Date_count(), 1);
 }
 
-TEST_F(MainWindow, CheckUpdateAsksAtOnceAndSaysSo) {
+TEST_F(MainWindowTest, CheckUpdateAsksAtOnceAndSaysSo) {
   QString tip, title;
   AnswerNextModal(
       [&](QWidget* modal) {
@@ -488,7 +488,7 @@ TEST_F(MainWindow, CheckUpdateAsksAtOnceAndSaysSo) {
   EXPECT_EQ(server.Hits("/up.txt"), 1);
 }
 
-TEST_F(MainWindow, ButtonNowWaitsWhileCheckingAndIsManualOnlyWhileOptionsShows) {
+TEST_F(MainWindowTest, ButtonNowWaitsWhileCheckingAndIsManualOnlyWhileOptionsShows) {
   Toption_form* options = form->Options();
   // A slow server: Button_now is off while the check runs.
   UpdateTestServer::Route slow = UpdateTestServer::Answer(200, "2.0\nNothing new.\n<download>\n<end>\n");
@@ -528,7 +528,7 @@ TEST_F(MainWindow, ButtonNowWaitsWhileCheckingAndIsManualOnlyWhileOptionsShows) 
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(MainWindow, UpdaterTakingOverClosesTheWindowAfterOfferingToSave) {
+TEST_F(MainWindowTest, UpdaterTakingOverClosesTheWindowAfterOfferingToSave) {
   form->SetCloseGuard([] { return false; });  // nothing else may keep it open
   session->Layers().InsertFront(std::make_unique<TTextLayer>(QStringList{"Mine"}));
   const QString saved = root.file("kept.stampwise");

@@ -27,8 +27,8 @@
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "app/session/AppSession.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "batch/CompletionSound.h"
 #include "batch/RunMath.h"
@@ -36,7 +36,7 @@
 #include "effects/Effects.h"
 #include "filelist/FileListAdder.h"
 #include "output/OutputChoices.h"
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 #include "support/PrivateBus.h"
 #include "support/TestMedia.h"
 #include "support/TestSupport.h"
@@ -203,7 +203,7 @@ class MainWindowRunTest : public ::testing::Test {
     ASSERT_EQ(MakeTestClip(clips_[2], r), QString());
 
     session_ = std::make_unique<AppSession>();
-    form_ = std::make_unique<TMainForm>(*session_);
+    form_ = std::make_unique<MainWindow>(*session_);
     windows_ = new RunWindows(*form_, *session_);  // as the program's start hangs them on
     form_->SetFirstShowAction([] {});              // no update check
     form_->show();
@@ -228,7 +228,7 @@ class MainWindowRunTest : public ::testing::Test {
   QString out_;
   QStringList clips_;
   std::unique_ptr<AppSession> session_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<MainWindow> form_;
   RunWindows* windows_ = nullptr;  // the form's child
 };
 
@@ -248,7 +248,7 @@ TEST_F(MainWindowRunTest, ThreeClipsToMp4AtHd720ThenTheAfterDoneAction) {
   form_->MenuAction("AfterDone_2")->trigger();
   ASSERT_EQ(session_->AfterDone(), 2);
 
-  TOutput_form* output = windows_->Output();
+  OutputWindow* output = windows_->Output();
   RunTray* tray = windows_->Tray();
   Click(form_->RUN_Button);
   ASSERT_TRUE(output->isVisible());

@@ -15,8 +15,8 @@
 
 #include "app/core/ProgramPaths.h"
 #include "app/session/AppSession.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/ProgramStart.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "effects/Effects.h"
 #include "filelist/FileListAdder.h"
@@ -148,7 +148,7 @@ TEST(Program, LaterStartHandsItsFilesToTheRunningWindow) {
     o.Updates = TestOptions();
     ProgramStart program(o);
     ASSERT_EQ(program.Start(), ProgramStart::Outcome::Running);
-    TMainForm* form = program.MainForm();
+    MainWindow* form = program.MainForm();
     form->showMinimized();
     QApplication::processEvents();
 

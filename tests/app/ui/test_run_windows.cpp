@@ -19,15 +19,15 @@
 #include "app/core/ProgramPaths.h"
 #include "app/core/SettingsStore.h"
 #include "app/session/AppSession.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "batch/RunMath.h"
 #include "batch/ui/RunTray.h"
 #include "effects/Effects.h"
 #include "filelist/FileListAdder.h"
 #include "filelist/ui/FileListBox.h"
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 #include "preview/ui/PreviewPanel.h"
 #include "preview/ui/VideoDisplay.h"
 #include "support/TestMedia.h"
@@ -91,7 +91,7 @@ class RunWindowsTest : public ::testing::Test {
     EffBrightness = 20;  // something to paint: no "No any changes" question
     session = std::make_unique<AppSession>();
     session->SetAfterDone(0);
-    form = std::make_unique<TMainForm>(*session);
+    form = std::make_unique<MainWindow>(*session);
     windows = new RunWindows(*form, *session);
     form->SetFirstShowAction([] {});  // no update check
     form->show();
@@ -118,7 +118,7 @@ class RunWindowsTest : public ::testing::Test {
   TestDir root;
   QString out;
   std::unique_ptr<AppSession> session;
-  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<MainWindow> form;
   RunWindows* windows = nullptr;  // the form's child
 };
 
@@ -184,7 +184,7 @@ TEST_F(RunWindowsTest, TheListsPreviewAndConvertTo) {
   EXPECT_TRUE(panel->Pause_Button->isVisible());
 
   chooseFromRowMenu(0, "Convert to...");
-  TOutput_form* output = windows->Output();
+  OutputWindow* output = windows->Output();
   ASSERT_TRUE(QTest::qWaitFor([&] { return output->isVisible(); }, 5000));
   EXPECT_FALSE(session->Player().Player().IsOpen());
   EXPECT_EQ(output->Label20->text(), "Current Clip [1/2]: ");
@@ -196,7 +196,7 @@ TEST_F(RunWindowsTest, RunButtonOpensTheOutputWindowWhichGoesToTheTrayAndComesBa
   Click(windows->Preview()->Play_Button);
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->Player().Player().IsOpen(); }, 10000));
   Click(form->RUN_Button);
-  TOutput_form* output = windows->Output();
+  OutputWindow* output = windows->Output();
   ASSERT_TRUE(QTest::qWaitFor([&] { return output->isVisible(); }, 5000));
   EXPECT_FALSE(session->Player().Player().IsOpen());
   Click(output->run_button);

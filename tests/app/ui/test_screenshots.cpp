@@ -22,15 +22,15 @@
 #include "app/core/ProgramPaths.h"
 #include "app/session/AppSession.h"
 #include "app/ui/EditorWindows.h"
+#include "app/ui/MainWindow.h"
 #include "app/ui/ProgramStart.h"
 #include "app/ui/RunWindows.h"
-#include "app/ui/TMainForm.h"
 #include "app/ui/widgets/Skin.h"
 #include "app/ui/widgets/TGlyphButton.h"
 #include "filelist/FileListAdder.h"
 #include "filelist/ui/TINFO_form.h"
 #include "output/OutputChoices.h"
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 #include "prefs/ui/TABOUT_Form.h"
 #include "prefs/ui/TLOGO_FLASH.h"
 #include "prefs/ui/Toption_form.h"
@@ -108,7 +108,7 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
   ASSERT_TRUE(IniFile::Write(root.file("Setup.ini"), "Setup", "OutputDIR", outputs));
   {
     AppSession session;
-    TMainForm form(session);
+    MainWindow form(session);
     new EditorWindows(form, session);  // as the program's start hangs them on
     auto* windows = new RunWindows(form, session);
     form.SetFirstShowAction([] {});  // no update check
@@ -159,7 +159,7 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
     Keep("main-window-playing", Shot(&form));
 
     // "Output Process" running the demo clip to MP4, paused part-way.
-    TOutput_form* output = windows->Output();
+    OutputWindow* output = windows->Output();
     form.RUN_ButtonClick();
     ASSERT_TRUE(output->isVisible());
     output->ComboBox_format->setCurrentIndex(ofMP4);

@@ -60,7 +60,7 @@ void WhenModalOpens(const std::function<void(QWidget*)>& answer, const std::func
   timer->start(10);
 }
 
-void ShowEditorWindow(QWidget* window, EditorControls* c, TEditorState& state, bool secondsScale) {
+void ShowEditorWindow(QWidget* window, EditorControls* c, EditorState& state, bool secondsScale) {
   window->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
   window->activateWindow();
@@ -91,7 +91,7 @@ void DragMouse(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods) {
 
 WindowRig::WindowRig() {
   EnsureWidgetApp();
-  edits = std::make_unique<TLayerEdits>(project.Layers);
+  edits = std::make_unique<LayerEdits>(project.Layers);
   editor =
       std::make_unique<TextEditor>(state, *edits, decoder, nullptr, dir.file(QStringLiteral("Setup.ini")));
   window = editor->Window();
@@ -137,7 +137,7 @@ QByteArray WindowRig::ProjectBytes() {
 ImageWindowRig::ImageWindowRig(bool buildCollection) {
   EnsureWidgetApp();
   if (!buildCollection) ProgramPaths::SetOverrideRoot(root.path());
-  edits = std::make_unique<TLayerEdits>(project.Layers);
+  edits = std::make_unique<LayerEdits>(project.Layers);
   editor =
       std::make_unique<ImageEditor>(state, *edits, decoder, nullptr, dir.file(QStringLiteral("Setup.ini")));
   window = editor->Window();
@@ -153,7 +153,7 @@ ImageWindowRig::~ImageWindowRig() {
 }
 
 QString ImageWindowRig::Category(int k) const {
-  const QString folder = TImageLibraryPresenter::CategoryFolder(k);
+  const QString folder = ImageLibraryPresenter::CategoryFolder(k);
   QDir().mkpath(folder);
   return folder;
 }
@@ -178,7 +178,7 @@ QString ImageWindowRig::SaveProjectFile() {
 
 ShapeWindowRig::ShapeWindowRig() {
   EnsureWidgetApp();
-  edits = std::make_unique<TLayerEdits>(project.Layers);
+  edits = std::make_unique<LayerEdits>(project.Layers);
   editor = std::make_unique<ShapeEditor>(state, *edits, decoder, nullptr);
   window = editor->Window();
   c = window->Controls();

@@ -42,7 +42,7 @@ void WhenDialogOpens(const std::function<void(T*)>& answer, int timeoutMs = 1000
 }
 
 // Shows an editor window (activation opens its input) and switches to the seconds scale.
-void ShowEditorWindow(QWidget* window, EditorControls* c, TEditorState& state, bool secondsScale);
+void ShowEditorWindow(QWidget* window, EditorControls* c, EditorState& state, bool secondsScale);
 // The frame `stampwise-cli render` draws of the project over the clip at a time, as RGB32.
 QImage RenderWithCli(const QString& project, const QString& clip, double seconds, const QString& out);
 // A left-button drag by the mouse: press, two moves, release.
@@ -50,9 +50,9 @@ void DragMouse(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers mods = 
 
 struct WindowRig {
   TestDir dir;
-  TProject project;
-  TEditorState state;
-  std::unique_ptr<TLayerEdits> edits;
+  Project project;
+  EditorState state;
+  std::unique_ptr<LayerEdits> edits;
   TFFDecoder decoder;
   std::unique_ptr<TextEditor> editor;
   TextEditorWindow* window = nullptr;
@@ -62,7 +62,7 @@ struct WindowRig {
   ~WindowRig();
   // Shows the window (activation opens the clip) and switches to the seconds scale.
   void Show(bool secondsScale = true);
-  TTextEditorPresenter& Presenter() { return editor->Presenter(); }
+  TextEditorPresenter& Presenter() { return editor->Presenter(); }
   // Widget point of a frame pixel on the display.
   QPoint DisplayPoint(QPointF frame) const;
   QByteArray ProjectBytes();
@@ -75,9 +75,9 @@ struct WindowRig {
 struct ImageWindowRig {
   TestDir root;  // the program folder: Example/<category>/
   TestDir dir;   // Setup.ini, pictures chosen from elsewhere, projects
-  TProject project;
-  TEditorState state;
-  std::unique_ptr<TLayerEdits> edits;
+  Project project;
+  EditorState state;
+  std::unique_ptr<LayerEdits> edits;
   TFFDecoder decoder;
   std::unique_ptr<ImageEditor> editor;
   ImageEditorWindow* window = nullptr;
@@ -90,7 +90,7 @@ struct ImageWindowRig {
   QString Category(int k) const;
   // Shows the window (activation opens the clip) and switches to the seconds scale.
   void Show(bool secondsScale = true);
-  TImageEditorPresenter& Presenter() { return editor->Presenter(); }
+  ImageEditorPresenter& Presenter() { return editor->Presenter(); }
   QPoint DisplayPoint(QPointF frame) const;
   QString SaveProjectFile();
 };
@@ -98,9 +98,9 @@ struct ImageWindowRig {
 // The shape editor's real window over the generated test clip.
 struct ShapeWindowRig {
   TestDir dir;
-  TProject project;
-  TEditorState state;
-  std::unique_ptr<TLayerEdits> edits;
+  Project project;
+  EditorState state;
+  std::unique_ptr<LayerEdits> edits;
   TFFDecoder decoder;
   std::unique_ptr<ShapeEditor> editor;
   TADD_SIGN_FORM* window = nullptr;

@@ -71,7 +71,7 @@ TEST(DisplayMatchesRender, LayersBuiltInTheEditorRenderTheSameInTheOutput) {
   QTest::mouseClick(r.c->ADD_KEY, Qt::LeftButton);
   QTest::mouseClick(tl, Qt::LeftButton, {}, QPoint(110, 70));
   QTest::mouseClick(r.c->ADD_KEY, Qt::LeftButton);
-  const TDrawRect d = moving->State.DrawRect;
+  const PixelRect d = moving->State.DrawRect;
   DragMouse(r.c->Display, r.DisplayPoint(QPointF((d.Left + d.Right) / 2, (d.Top + d.Bottom) / 2)),
             r.DisplayPoint(QPointF((d.Left + d.Right) / 2 + 90, (d.Top + d.Bottom) / 2 + 100)));
   const QPoint k = r.c->Opacity_JD->KnobRect().center();
@@ -106,7 +106,7 @@ TEST(DisplayMatchesRender, LayersBuiltInTheEditorRenderTheSameInTheOutput) {
   ASSERT_EQ(rendered.size(), shown.size());
   const QRegion diff = Differences(shown, rendered);
   // Only the border of the scroll window differs: it lies on the outline of its painted area.
-  const TDrawRect s = scrolling->State.DrawRect;
+  const PixelRect s = scrolling->State.DrawRect;
   const QRect window(QPoint(s.Left, s.Top), QPoint(s.Right - 1, s.Bottom - 1));
   const QRegion border = QRegion(window.adjusted(-2, -2, 2, 2)) - QRegion(window.adjusted(3, 3, -3, -3));
   EXPECT_FALSE(diff.isEmpty()) << "the editor draws the scroll window's border";

@@ -96,7 +96,7 @@ TEST(ImageDisplayMatchesRender, PictureLayersBuiltInTheEditorRenderTheSameInTheO
   QTest::mouseClick(r.c->ADD_KEY, Qt::LeftButton);
   QTest::mouseClick(tl, Qt::LeftButton, {}, QPoint(110, 70));
   QTest::mouseClick(r.c->ADD_KEY, Qt::LeftButton);
-  const TDrawRect d = disc1->State.DrawRect;
+  const PixelRect d = disc1->State.DrawRect;
   DragMouse(r.c->Display, r.DisplayPoint(QPointF((d.Left + d.Right) / 2, (d.Top + d.Bottom) / 2)),
             r.DisplayPoint(QPointF((d.Left + d.Right) / 2 + 120, (d.Top + d.Bottom) / 2 + 80)));
   DragKnob(r.c->Opacity_JD, -40);

@@ -157,8 +157,8 @@ TEST(Screenshots, ShapeEditor) {
   ShapeWindowRig r;
   r.Show();
   TADD_SIGN_FORM* w = r.window;
-  TColor answer = 0;
-  w->ColorDialog1 = [&answer](TColor) -> std::optional<TColor> { return answer; };
+  RgbColor answer = 0;
+  w->ColorDialog1 = [&answer](RgbColor) -> std::optional<RgbColor> { return answer; };
   // A white arrow, keyed so that it moves.
   QTest::mouseClick(w->line_arrow, Qt::LeftButton);
   w->line_arrow_size->setValue(14);

@@ -43,8 +43,8 @@ TEST(ShapeDisplayMatchesRender, ShapesBuiltInTheEditorRenderTheSameInTheOutput) 
   QApplication::processEvents();
   TADD_SIGN_FORM* w = r.window;
   FrameDisplay* d = r.c->Display;
-  TColor answer = 0;
-  w->ColorDialog1 = [&answer](TColor) -> std::optional<TColor> { return answer; };
+  RgbColor answer = 0;
+  w->ColorDialog1 = [&answer](RgbColor) -> std::optional<RgbColor> { return answer; };
 
   // A closed polyline filled in green with a blue edge. (The style controls also act on the shape
   // selected at the time, as they do for the user: every shape here is built that way.)

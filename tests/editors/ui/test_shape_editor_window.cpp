@@ -23,13 +23,13 @@
 
 namespace {
 
-QPoint Pixel(const TFixedPoint& p) {
+QPoint Pixel(const FixedPoint& p) {
   return QPoint(static_cast<int>(std::lround(FromFixed(p.X))), static_cast<int>(std::lround(FromFixed(p.Y))));
 }
 
 std::string Describe(const TArrayOfFixedPoint& points) {
   std::string s;
-  for (const TFixedPoint& p : points) {
+  for (const FixedPoint& p : points) {
     const QPoint q = Pixel(p);
     s += "(" + std::to_string(q.x()) + "," + std::to_string(q.y()) + ")";
   }
@@ -74,7 +74,7 @@ TEST(ShapeEditorWindow, DrawingWithTheMouseAndEndingWithTheKey) {
   EXPECT_EQ(d->cursor().shape(), Qt::ArrowCursor);
 
   // A filled ellipse with a fill colour from the colour dialog; two corners complete it.
-  w->ColorDialog1 = [](TColor) -> std::optional<TColor> { return 0x00C0FF; };
+  w->ColorDialog1 = [](RgbColor) -> std::optional<RgbColor> { return 0x00C0FF; };
   QTest::mouseClick(w->CIR_RADIO, Qt::LeftButton);
   EXPECT_TRUE(w->CIR_FILL->isEnabled());
   EXPECT_FALSE(w->line_arrow->isEnabled());
@@ -162,11 +162,11 @@ TEST(ShapeEditorWindow, PointsAndShapesMoveColoursWidthsChangeAndUndoWorks) {
   EXPECT_EQ(Describe(line->State.Points), "(70,100)(240,130)(210,220)");
 
   // Colour and width of the selected shape.
-  w->ColorDialog1 = [](TColor) -> std::optional<TColor> { return 0x2040F0; };
+  w->ColorDialog1 = [](RgbColor) -> std::optional<RgbColor> { return 0x2040F0; };
   QTest::mouseClick(w->DRAW_COLOR, Qt::LeftButton);
   EXPECT_EQ(line->State.LineColor, 0x2040F0);
   QTest::mouseClick(w->DRAW_COLOR, Qt::RightButton);  // the right button opens nothing
-  w->ColorDialog1 = [](TColor) -> std::optional<TColor> { return std::nullopt; };  // Cancel
+  w->ColorDialog1 = [](RgbColor) -> std::optional<RgbColor> { return std::nullopt; };  // Cancel
   QTest::mouseClick(w->DRAW_COLOR, Qt::LeftButton);
   EXPECT_EQ(line->State.LineColor, 0x2040F0);
   w->LINE_WIDTH->selectAll();

@@ -119,7 +119,7 @@ TEST(TextEditorWindow, DraggingTheTextOnTheDisplay) {
   TTextLayer* t = AddByTyping(r, QStringLiteral("DRAG ME"));
   r.c->PosX->setValue(25);
   r.c->PosY->setValue(50);
-  const TDrawRect d = t->State.DrawRect;
+  const PixelRect d = t->State.DrawRect;
   const QPointF from((d.Left + d.Right) / 2, (d.Top + d.Bottom) / 2);
   const QPoint a = r.DisplayPoint(from);
   const QPoint b = r.DisplayPoint(from + QPointF(32, 24));
@@ -211,7 +211,7 @@ TEST(TextEditorWindow, TheStyleDialogChangesLiveAndCancelPutsBack) {
   const QByteArray before = r.ProjectBytes();
   r.Presenter().Style();
   TextStyleDialog* dialog = r.window->StyleDialog();
-  dialog->ColorPicker = [](TColor) { return std::optional<TColor>(0x0000FF); };
+  dialog->ColorPicker = [](RgbColor) { return std::optional<RgbColor>(0x0000FF); };
   QImage live;
   bool boldLive = false, colourLive = false, sizeLive = false;
   WhenModalOpens([&](QWidget* modal) {

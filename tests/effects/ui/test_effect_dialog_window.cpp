@@ -107,7 +107,7 @@ TEST(EffectDialogWindow, CancelChangesNothingOkKeepsTheEffectsForTheOutput) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) frame.setPixel(x, y, qRgb(x * 4, y * 5, 128));
   const QImage original = frame.copy();
-  TLayerList none;
+  LayerList none;
   PaintOutputFrame(none, frame, 0);
   EXPECT_NE(frame, original);
   EXPECT_GT(qRed(frame.pixel(2, 24)), qRed(frame.pixel(61, 24)));  // mirrored: red grows to the left

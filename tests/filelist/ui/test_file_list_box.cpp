@@ -27,11 +27,11 @@ bool FakeProbe(const QString&, TList_item& item) {
 
 struct Fixture {
   QApplication& app = UiTestApp();  // before any widget
-  struct Sync : TFileListView {
+  struct Sync : FileListView {
     FileListModel* model = nullptr;
     void FileListChanged() override { model->Sync(); }
   } view;
-  TFileList list{FakeProbe, &view};
+  FileList list{FakeProbe, &view};
   FileListModel model{list};
   FileListBox box;
   explicit Fixture(int entries) {

@@ -37,7 +37,7 @@
 #include "effects/Effects.h"
 #include "filelist/FileList.h"
 #include "layers/LayerList.h"
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 #include "preview/PreviewFixture.h"
 #include "support/TestMedia.h"
 #include "support/TestSupport.h"
@@ -202,7 +202,7 @@ class OutputWindowTest : public ::testing::Test {
     main_.setWindowTitle("Stampwise");
     main_.show();
     tray_ = std::make_unique<RunTray>(&trayIcon_, &trayMenu_);
-    form_ = std::make_unique<TOutput_form>(*session_, session_->Choices(), &main_, tray_.get(), settings_);
+    form_ = std::make_unique<OutputWindow>(*session_, session_->Choices(), &main_, tray_.get(), settings_);
   }
   void TearDown() override {
     if (form_ && form_->isVisible()) {
@@ -215,9 +215,9 @@ class OutputWindowTest : public ::testing::Test {
     ProgramPaths::SetOverrideRoot(QString());
   }
 
-  TFileList& Files() { return session_->Files(); }
-  TLayerList& Layers() { return session_->Layers(); }
-  const TOutputChoices& Choices() { return session_->Choices(); }
+  FileList& Files() { return session_->Files(); }
+  LayerList& Layers() { return session_->Layers(); }
+  const OutputChoices& Choices() { return session_->Choices(); }
   TFFEncoder& Encoder() { return session_->Encoder().Encoder(); }
 
   // Copies a clip into the work folder and lists it.
@@ -242,7 +242,7 @@ class OutputWindowTest : public ::testing::Test {
   QSystemTrayIcon trayIcon_;
   QMenu trayMenu_;
   std::unique_ptr<RunTray> tray_;
-  std::unique_ptr<TOutput_form> form_;
+  std::unique_ptr<OutputWindow> form_;
 };
 TestDir* OutputWindowTest::clips_ = nullptr;
 QString OutputWindowTest::error_;

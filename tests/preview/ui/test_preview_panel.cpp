@@ -84,7 +84,7 @@ class PreviewPanelTest : public ::testing::Test {
     ASSERT_EQ(files_.Count(), 1);
     panel_ = std::make_unique<PreviewPanel>(controller_, files_, settings_);
     // What the main window's list says with an entry selected.
-    TMainState listed;
+    MainState listed;
     listed.Play_Button = {true, true};
     panel_->ApplyMainState(listed);
     panel_->show();
@@ -104,8 +104,8 @@ class PreviewPanelTest : public ::testing::Test {
   SettingsStore settings_;
   QString pictures_;
   TFFDecoder decoder_;
-  TFileList files_{decoder_};
-  TLayerList layers_;
+  FileList files_{decoder_};
+  LayerList layers_;
   TFFPlayer player_;
   PlayerController controller_{player_, &layers_};
   std::unique_ptr<PreviewPanel> panel_;
@@ -116,7 +116,7 @@ QString PreviewPanelTest::error_;
 TEST_F(PreviewPanelTest, StartsHiddenWithOnlyWhatCanBeUsed) {
   EXPECT_TRUE(panel_->Play_Button->isEnabled());
   // An emptied list disables play again.
-  panel_->ApplyMainState(TMainState{});
+  panel_->ApplyMainState(MainState{});
   EXPECT_FALSE(panel_->Play_Button->isEnabled());
   EXPECT_FALSE(panel_->Display->isVisible());
   EXPECT_FALSE(panel_->Pause_Button->isVisible());

@@ -28,7 +28,7 @@ int RunEditorHarness(int argc, char** argv, const char* name) {
   }
   const QString clip = args[1];
   const QString projectPath = args.size() == 3 ? args[2] : QString();
-  TProject project;
+  Project project;
   if (!projectPath.isEmpty() && QFileInfo::exists(projectPath)) {
     QString error;
     QStringList warnings;
@@ -46,8 +46,8 @@ int RunEditorHarness(int argc, char** argv, const char* name) {
   const int64_t duration = probe.GetFileStreamInfo();
   probe.CloseFile();
 
-  TEditorState state;
-  TLayerEdits edits(project.Layers);
+  EditorState state;
+  LayerEdits edits(project.Layers);
   TFFDecoder decoder;
   {
     Editor editor(state, edits, decoder, nullptr);

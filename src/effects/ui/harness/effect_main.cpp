@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   QString error;
   // Without the film texture the old film shows scratches and colour loss only.
   if (!EffectsStartup(&error)) err << error << "\n";
-  TProject project;
+  Project project;
   if (!projectPath.isEmpty() && QFileInfo::exists(projectPath)) {
     QStringList warnings;
     if (!LoadProject(projectPath, project, &error, &warnings)) {

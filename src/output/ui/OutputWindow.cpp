@@ -1,4 +1,4 @@
-#include "output/ui/TOutput_form.h"
+#include "output/ui/OutputWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,14 +33,14 @@ QString AppTitle() {
 
 }  // namespace
 
-TOutput_form::TOutput_form(TRunSource& source, TOutputChoices& choices, QWidget* mainWindow, RunTray* tray,
+OutputWindow::OutputWindow(RunSource& source, OutputChoices& choices, QWidget* mainWindow, RunTray* tray,
                            SettingsStore settings)
     : SkinnedDialog(mainWindow),
       mainWindow_(mainWindow),
       tray_(tray),
       output_(choices, *this, settings),
       run_(source, *this, settings) {
-  setObjectName(QStringLiteral("TOutput_form"));
+  setObjectName(QStringLiteral("OutputWindow"));
   setWindowTitle(tr("Output Process"));
   setFixedSize(kWidth, kHeight);
   setWindowModality(Qt::ApplicationModal);
@@ -53,9 +53,9 @@ TOutput_form::TOutput_form(TRunSource& source, TOutputChoices& choices, QWidget*
   output_.FormCreate();
 }
 
-TOutput_form::~TOutput_form() = default;
+OutputWindow::~OutputWindow() = default;
 
-void TOutput_form::buildSettings() {
+void OutputWindow::buildSettings() {
   RadioButton1 = new QRadioButton(tr("Original Folder(s)"), this);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
   RadioButton1->setGeometry(20, 14, 170, 24);
@@ -82,7 +82,7 @@ void TOutput_form::buildSettings() {
   // The two parameter groups: a label beside each list.
   struct Row {
     int row;
-    TOutputList list;
+    OutputList list;
     const char* name;
     QString label;
   };
@@ -106,12 +106,12 @@ void TOutput_form::buildSettings() {
     return std::pair{box, grid};
   };
   auto [video, videoGrid] = group(tr("Video"), QRect(20, 118, 295, 262),
-                                  {{0, TOutputList::FrameSize, "cboFrameSize", tr("Resolution:")},
-                                   {1, TOutputList::VideoBitrate, "VideoBitrate", tr("Bit Rate(Quality):")},
-                                   {3, TOutputList::VideoEncoder, "Video_Encoder", tr("Encoder:")},
-                                   {4, TOutputList::FrameRate, "grpFrameRate", tr("Frame Rate:")},
-                                   {5, TOutputList::AspectRatio, "grpAspectRatio", tr("Aspect Ratio:")},
-                                   {6, TOutputList::Norm, "Norm", tr("Norm:")}});
+                                  {{0, OutputList::FrameSize, "cboFrameSize", tr("Resolution:")},
+                                   {1, OutputList::VideoBitrate, "VideoBitrate", tr("Bit Rate(Quality):")},
+                                   {3, OutputList::VideoEncoder, "Video_Encoder", tr("Encoder:")},
+                                   {4, OutputList::FrameRate, "grpFrameRate", tr("Frame Rate:")},
+                                   {5, OutputList::AspectRatio, "grpAspectRatio", tr("Aspect Ratio:")},
+                                   {6, OutputList::Norm, "Norm", tr("Norm:")}});
   VBR_CHECK = new QCheckBox(tr("VBR"), video);
   VBR_CHECK->setObjectName(QStringLiteral("VBR_CHECK"));
   videoGrid->addWidget(VBR_CHECK, 2, 1);  // under the bit rate it governs
@@ -128,42 +128,42 @@ void TOutput_form::buildSettings() {
   VBR_CHECK->setToolTipDuration(kHintShowMs);
   VBR_CHECK->installEventFilter(this);
   auto [audio, audioGrid] = group(tr("Audio"), QRect(325, 118, 295, 262),
-                                  {{0, TOutputList::AudioChannels, "grpAudioChannels", tr("Channels:")},
-                                   {1, TOutputList::AudioBitrate, "AudioBitrate", tr("Bit Rate(Kbps):")},
-                                   {2, TOutputList::AudioEncoder, "Audio_Encoder", tr("Encoder:")},
-                                   {3, TOutputList::SampleRate, "Audio_SampleRate", tr("Sample Rate(Hz):")},
-                                   {4, TOutputList::Volume, "AudioVolume", tr("Volume:")}});
+                                  {{0, OutputList::AudioChannels, "grpAudioChannels", tr("Channels:")},
+                                   {1, OutputList::AudioBitrate, "AudioBitrate", tr("Bit Rate(Kbps):")},
+                                   {2, OutputList::AudioEncoder, "Audio_Encoder", tr("Encoder:")},
+                                   {3, OutputList::SampleRate, "Audio_SampleRate", tr("Sample Rate(Hz):")},
+                                   {4, OutputList::Volume, "AudioVolume", tr("Volume:")}});
   text_check = new QCheckBox(tr("Subtitle (if have subtitle)"), audio);
   text_check->setObjectName(QStringLiteral("text_check"));
   audioGrid->addWidget(text_check, 5, 0, 1, 2);
 
-  lists_[int(TOutputList::Format)] = ComboBox_format;
+  lists_[int(OutputList::Format)] = ComboBox_format;
   ComboBox_format->setObjectName(QStringLiteral("ComboBox_format"));
-  cboFrameSize = ListBox(TOutputList::FrameSize);
-  VideoBitrate = ListBox(TOutputList::VideoBitrate);
-  Video_Encoder = ListBox(TOutputList::VideoEncoder);
-  grpFrameRate = ListBox(TOutputList::FrameRate);
-  grpAspectRatio = ListBox(TOutputList::AspectRatio);
-  Norm = ListBox(TOutputList::Norm);
-  grpAudioChannels = ListBox(TOutputList::AudioChannels);
-  AudioBitrate = ListBox(TOutputList::AudioBitrate);
-  Audio_Encoder = ListBox(TOutputList::AudioEncoder);
-  Audio_SampleRate = ListBox(TOutputList::SampleRate);
-  AudioVolume = ListBox(TOutputList::Volume);
+  cboFrameSize = ListBox(OutputList::FrameSize);
+  VideoBitrate = ListBox(OutputList::VideoBitrate);
+  Video_Encoder = ListBox(OutputList::VideoEncoder);
+  grpFrameRate = ListBox(OutputList::FrameRate);
+  grpAspectRatio = ListBox(OutputList::AspectRatio);
+  Norm = ListBox(OutputList::Norm);
+  grpAudioChannels = ListBox(OutputList::AudioChannels);
+  AudioBitrate = ListBox(OutputList::AudioBitrate);
+  Audio_Encoder = ListBox(OutputList::AudioEncoder);
+  Audio_SampleRate = ListBox(OutputList::SampleRate);
+  AudioVolume = ListBox(OutputList::Volume);
 
   // Handlers: each is one call into the presenter.
   connect(RadioButton1, &QRadioButton::clicked, this, [this] { output_.RadioButton1Click(); });
   connect(RadioButton2, &QRadioButton::clicked, this, [this] { output_.RadioButton2Click(); });
   connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& t) { output_.Edit1Change(t); });
-  connect(openfolderbutton, &TGlyphButton::clicked, this, &TOutput_form::openfolderbuttonClick);
+  connect(openfolderbutton, &TGlyphButton::clicked, this, &OutputWindow::openfolderbuttonClick);
   for (int i = 0; i < 12; ++i)
     connect(lists_[i], &QComboBox::activated, this,
-            [this, i](int index) { output_.ListChange(TOutputList(i), index); });
+            [this, i](int index) { output_.ListChange(OutputList(i), index); });
   connect(VBR_CHECK, &QCheckBox::clicked, this, [this](bool on) { output_.VBR_CHECKClick(on); });
   connect(text_check, &QCheckBox::clicked, this, [this](bool on) { output_.text_checkClick(on); });
 }
 
-void TOutput_form::buildRun() {
+void OutputWindow::buildRun() {
   Label20 = new QLabel(this);
   Label20->setObjectName(QStringLiteral("Label20"));
   Label20->setGeometry(20, 392, 600, 20);
@@ -207,17 +207,17 @@ void TOutput_form::buildRun() {
       button("pause", {514, 488, 106, 36}, {GlyphArt::Icon::Pause, tr("Pause"), GlyphArt::Kind::Bar, true});
   pause->hide();
 
-  connect(run_button, &TGlyphButton::clicked, this, &TOutput_form::run_buttonClick);
-  connect(pause, &TGlyphButton::clicked, this, &TOutput_form::pauseClick);
-  connect(back_button, &TGlyphButton::clicked, this, &TOutput_form::back_buttonClick);
-  connect(stop_button, &TGlyphButton::clicked, this, &TOutput_form::stop_buttonClick);
+  connect(run_button, &TGlyphButton::clicked, this, &OutputWindow::run_buttonClick);
+  connect(pause, &TGlyphButton::clicked, this, &OutputWindow::pauseClick);
+  connect(back_button, &TGlyphButton::clicked, this, &OutputWindow::back_buttonClick);
+  connect(stop_button, &TGlyphButton::clicked, this, &OutputWindow::stop_buttonClick);
 }
 
-QComboBox* TOutput_form::ListBox(TOutputList list) const {
+QComboBox* OutputWindow::ListBox(OutputList list) const {
   return lists_[int(list)];
 }
 
-bool TOutput_form::OpenOutputWindow() {
+bool OutputWindow::OpenOutputWindow() {
   if (!run_.StartFromMainWindow()) return false;
   CentreOnScreen(this);
   show();
@@ -229,7 +229,7 @@ bool TOutput_form::OpenOutputWindow() {
   return true;
 }
 
-void TOutput_form::openfolderbuttonClick() {
+void OutputWindow::openfolderbuttonClick() {
   QFileDialog dialog(this, tr("Choose the output folder"), output_.BrowseStart());
   dialog.setObjectName(QStringLiteral("FolderDialog"));
   dialog.setFileMode(QFileDialog::Directory);
@@ -239,7 +239,7 @@ void TOutput_form::openfolderbuttonClick() {
   output_.FolderChosen(dialog.selectedFiles().constFirst());
 }
 
-void TOutput_form::closeEvent(QCloseEvent* e) {
+void OutputWindow::closeEvent(QCloseEvent* e) {
   if (!run_.FormCloseQuery()) {
     e->ignore();
     return;
@@ -250,7 +250,7 @@ void TOutput_form::closeEvent(QCloseEvent* e) {
   SkinnedDialog::closeEvent(e);
 }
 
-void TOutput_form::keyPressEvent(QKeyEvent* e) {
+void OutputWindow::keyPressEvent(QKeyEvent* e) {
   // Escape is the close box, with its question; QDialog would reject without asking.
   if (e->key() == Qt::Key_Escape) {
     close();
@@ -259,7 +259,7 @@ void TOutput_form::keyPressEvent(QKeyEvent* e) {
   SkinnedDialog::keyPressEvent(e);
 }
 
-bool TOutput_form::eventFilter(QObject* watched, QEvent* e) {
+bool OutputWindow::eventFilter(QObject* watched, QEvent* e) {
   // The VBR hint shows as soon as the pointer rests on the box.
   if (watched == VBR_CHECK && e->type() == QEvent::Enter) {
     QToolTip::showText(QCursor::pos(), VBR_CHECK->toolTip(), VBR_CHECK, {}, kHintShowMs);
@@ -267,20 +267,20 @@ bool TOutput_form::eventFilter(QObject* watched, QEvent* e) {
   return SkinnedDialog::eventFilter(watched, e);
 }
 
-// ---- TOutputView --------------------------------------------------------------------------------
+// ---- OutputView --------------------------------------------------------------------------------
 
-void TOutput_form::ShowChoices(const TOutputChoices& c, const TOutputEnabled& enabled) {
+void OutputWindow::ShowChoices(const OutputChoices& c, const OutputEnabled& enabled) {
   for (int i = 0; i < 12; ++i) {
     QComboBox* box = lists_[i];
     const QSignalBlocker block(box);
-    const QStringList& items = OutputListItems(TOutputList(i), c);
+    const QStringList& items = OutputListItems(OutputList(i), c);
     QStringList shown;
     for (int k = 0; k < box->count(); ++k) shown << box->itemText(k);
     if (shown != items) {
       box->clear();
       box->addItems(items);
     }
-    box->setCurrentIndex(OutputListIndex(TOutputList(i), c));
+    box->setCurrentIndex(OutputListIndex(OutputList(i), c));
     box->setEnabled(enabled.Parameters);
   }
   ComboBox_format->setEnabled(enabled.Format);
@@ -302,52 +302,52 @@ void TOutput_form::ShowChoices(const TOutputChoices& c, const TOutputEnabled& en
   openfolderbutton->setEnabled(enabled.Folder);
 }
 
-// ---- TRunView -----------------------------------------------------------------------------------
+// ---- RunView -----------------------------------------------------------------------------------
 
-void TOutput_form::ShowTips(const QString& text) {
+void OutputWindow::ShowTips(const QString& text) {
   QMessageBox box(QMessageBox::Information, tr("Tips"), text, QMessageBox::Ok, this);
   box.exec();
 }
 
-void TOutput_form::ShowWarning(const QString& text) {
+void OutputWindow::ShowWarning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, AppTitle(), text, QMessageBox::Ok, this);
   box.exec();
 }
 
-bool TOutput_form::AskWarning(const QString& text) {
+bool OutputWindow::AskWarning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, tr("Warning"), text, QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
-bool TOutput_form::AskTips(const QString& text) {
+bool OutputWindow::AskTips(const QString& text) {
   QMessageBox box(QMessageBox::Question, tr("Tips"), text, QMessageBox::Ok | QMessageBox::Cancel,
                   mainWindow_ ? mainWindow_.data() : this);
   return box.exec() == QMessageBox::Ok;
 }
 
-void TOutput_form::ShowClipGauge(int percent) {
+void OutputWindow::ShowClipGauge(int percent) {
   Gauge->setValue(percent);
 }
 
-void TOutput_form::ShowRunGauge(int percent) {
+void OutputWindow::ShowRunGauge(int percent) {
   Main_Gauge->setValue(percent);
 }
 
-void TOutput_form::ShowClipLine(const QString& line) {
+void OutputWindow::ShowClipLine(const QString& line) {
   Label20->setText(line);
 }
 
-void TOutput_form::ShowTimes(const QString& elapsed, const QString& remaining) {
+void OutputWindow::ShowTimes(const QString& elapsed, const QString& remaining) {
   Label16->setText(elapsed);
   Label19->setText(remaining);
 }
 
-void TOutput_form::SetSettingsEnabled(bool enabled) {
+void OutputWindow::SetSettingsEnabled(bool enabled) {
   output_.SetSettingsEnabled(enabled);
 }
 
-void TOutput_form::SetRunning(bool running) {
+void OutputWindow::SetRunning(bool running) {
   // A paused run's run button resumes it, and says so.
   const bool resumes = !running && run_.Run().Paused();
   if (resumes != run_button->property("resumes").toBool()) {
@@ -359,27 +359,27 @@ void TOutput_form::SetRunning(bool running) {
   pause->setVisible(running);
 }
 
-void TOutput_form::SetBackEnabled(bool enabled) {
+void OutputWindow::SetBackEnabled(bool enabled) {
   back_button->setEnabled(enabled);
 }
 
-void TOutput_form::SetTrayPicture(int index) {
+void OutputWindow::SetTrayPicture(int index) {
   if (tray_) tray_->SetPicture(index);
 }
 
-void TOutput_form::SetTrayHint(const QString& hint) {
+void OutputWindow::SetTrayHint(const QString& hint) {
   if (tray_) tray_->SetHint(hint);
 }
 
-void TOutput_form::SetTrayPauseCaption(const QString& caption) {
+void OutputWindow::SetTrayPauseCaption(const QString& caption) {
   if (tray_) tray_->SetPauseCaption(caption);
 }
 
-void TOutput_form::PlaySound(const QString& wavFile) {
+void OutputWindow::PlaySound(const QString& wavFile) {
   sound_.Play(wavFile);
 }
 
-void TOutput_form::hideToTray() {
+void OutputWindow::hideToTray() {
   inTray_ = true;
   hide();
   if (hideToTray_) {
@@ -395,7 +395,7 @@ void TOutput_form::hideToTray() {
   }
 }
 
-void TOutput_form::restoreFromTray() {
+void OutputWindow::restoreFromTray() {
   if (restoreFromTray_) {
     restoreFromTray_();
   } else if (mainWindow_) {
@@ -406,23 +406,23 @@ void TOutput_form::restoreFromTray() {
   inTray_ = false;
 }
 
-void TOutput_form::TrayRestored() {
+void OutputWindow::TrayRestored() {
   if (!run_.WindowOpen()) return;
   inTray_ = false;
   BringToFront();
 }
 
-void TOutput_form::BringToFront() {
+void OutputWindow::BringToFront() {
   if (!isVisible() && run_.WindowOpen()) show();
   raise();
   activateWindow();
 }
 
-void TOutput_form::CloseWindow() {
+void OutputWindow::CloseWindow() {
   close();
 }
 
-void TOutput_form::CloseMainWindow() {
+void OutputWindow::CloseMainWindow() {
   if (closeMainWindow_)
     closeMainWindow_();
   else if (mainWindow_)

@@ -1,4 +1,4 @@
-#include "app/ui/TMainForm.h"
+#include "app/ui/MainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -80,16 +80,16 @@ bool IsProjectFile(const QString& path) {
   return suffix == QLatin1String("stampwise") || suffix == QLatin1String("swp");
 }
 
-void SetState(TGlyphButton* b, const TControlState& s) {
+void SetState(TGlyphButton* b, const ControlState& s) {
   b->setVisible(s.Visible);
   b->setEnabled(s.Enabled);
 }
 
 }  // namespace
 
-TMainForm::TMainForm(AppSession& session, UpdateOptions updates, QWidget* parent)
+MainWindow::MainWindow(AppSession& session, UpdateOptions updates, QWidget* parent)
     : QMainWindow(parent), session_(session), presenter_(*this) {
-  setObjectName(QStringLiteral("TMainForm"));
+  setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Stampwise"));
   setAcceptDrops(true);
   model_ = new FileListModel(session_.Files(), this);
@@ -118,7 +118,7 @@ TMainForm::TMainForm(AppSession& session, UpdateOptions updates, QWidget* parent
   option_form_->SetCheckNow([this] { Button_nowClick(); });
   connect(&updates_->Controller(), &UpdateController::CheckingChanged, this,
           [this](bool checking) { option_form_->SetCheckNowEnabled(!checking); });
-  connect(&updates_->Controller(), &UpdateController::QuitRequested, this, &TMainForm::UpdaterStarted);
+  connect(&updates_->Controller(), &UpdateController::QuitRequested, this, &MainWindow::UpdaterStarted);
 
   connect(adder_.get(), &FileListAdder::busyChanged, this, [this](bool busy) {
     if (busy)
@@ -134,7 +134,7 @@ TMainForm::TMainForm(AppSession& session, UpdateOptions updates, QWidget* parent
   updateStatus();
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
   // Probes under way finish before the list they feed goes.
   adder_.reset();
   session_.SetFileListView(nullptr);
@@ -142,7 +142,7 @@ TMainForm::~TMainForm() {
 
 // ---- Building -------------------------------------------------------------------------------
 
-void TMainForm::buildControls() {
+void MainWindow::buildControls() {
   auto* client = new MainBackground(this);
   client->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(client);
@@ -202,30 +202,30 @@ void TMainForm::buildControls() {
   pal.setColor(QPalette::WindowText, Skin::DimTextColor());
   status_->setPalette(pal);
 
-  connect(ADD_Button, &TGlyphButton::clicked, this, &TMainForm::ADD_ButtonClick);
-  connect(DELETE_Button, &TGlyphButton::clicked, this, &TMainForm::DELETE_ButtonClick);
-  connect(clear_button, &TGlyphButton::clicked, this, &TMainForm::clear_buttonClick);
-  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, this, &TMainForm::ADD_TEXT_BUTTONClick);
-  connect(ADD_IMAGE_BUTTON, &TGlyphButton::clicked, this, &TMainForm::ADD_IMAGE_BUTTONClick);
-  connect(ADD_SIGN_BUTTON, &TGlyphButton::clicked, this, &TMainForm::ADD_SIGN_BUTTONClick);
-  connect(EFFECT_BUTTON, &TGlyphButton::clicked, this, &TMainForm::EFFECT_BUTTONClick);
-  connect(RUN_Button, &TGlyphButton::clicked, this, &TMainForm::RUN_ButtonClick);
-  connect(output_button, &TGlyphButton::clicked, this, &TMainForm::OutputFolderClick);
-  connect(latest_button, &TGlyphButton::clicked, this, &TMainForm::LatestVersionClick);
-  connect(option_button, &TGlyphButton::clicked, this, &TMainForm::OptionClick);
+  connect(ADD_Button, &TGlyphButton::clicked, this, &MainWindow::ADD_ButtonClick);
+  connect(DELETE_Button, &TGlyphButton::clicked, this, &MainWindow::DELETE_ButtonClick);
+  connect(clear_button, &TGlyphButton::clicked, this, &MainWindow::clear_buttonClick);
+  connect(ADD_TEXT_BUTTON, &TGlyphButton::clicked, this, &MainWindow::ADD_TEXT_BUTTONClick);
+  connect(ADD_IMAGE_BUTTON, &TGlyphButton::clicked, this, &MainWindow::ADD_IMAGE_BUTTONClick);
+  connect(ADD_SIGN_BUTTON, &TGlyphButton::clicked, this, &MainWindow::ADD_SIGN_BUTTONClick);
+  connect(EFFECT_BUTTON, &TGlyphButton::clicked, this, &MainWindow::EFFECT_BUTTONClick);
+  connect(RUN_Button, &TGlyphButton::clicked, this, &MainWindow::RUN_ButtonClick);
+  connect(output_button, &TGlyphButton::clicked, this, &MainWindow::OutputFolderClick);
+  connect(latest_button, &TGlyphButton::clicked, this, &MainWindow::LatestVersionClick);
+  connect(option_button, &TGlyphButton::clicked, this, &MainWindow::OptionClick);
 
   connect(PaintBox1, &FileListBox::rowPressed, this,
           [this](int row, Qt::MouseButton) { session_.Files().Select(row); });
   connect(PaintBox1, &FileListBox::rowChosen, this, [this](int row) { session_.Files().Select(row); });
-  connect(PaintBox1, &FileListBox::moreClicked, this, &TMainForm::FileInformationClick);
-  connect(PaintBox1, &FileListBox::contextMenuAt, this, &TMainForm::showListMenu);
+  connect(PaintBox1, &FileListBox::moreClicked, this, &MainWindow::FileInformationClick);
+  connect(PaintBox1, &FileListBox::contextMenuAt, this, &MainWindow::showListMenu);
 }
 
-QAction* TMainForm::MenuAction(const char* objectName) const {
+QAction* MainWindow::MenuAction(const char* objectName) const {
   return findChild<QAction*>(QLatin1String(objectName));
 }
 
-void TMainForm::buildMenus() {
+void MainWindow::buildMenus() {
   auto item = [this](QMenu* menu, const char* name, const QString& text, auto handler,
                      const QKeySequence& keys = {}) {
     QAction* a = menu->addAction(text);
@@ -235,29 +235,29 @@ void TMainForm::buildMenus() {
     return a;
   };
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  item(file, "AddFiles1", tr("Add Files"), &TMainForm::ADD_ButtonClick, QKeySequence(tr("Ctrl+Shift+A")));
-  item(file, "AddFolder1", tr("Add Folder"), &TMainForm::AddFolderClick);
+  item(file, "AddFiles1", tr("Add Files"), &MainWindow::ADD_ButtonClick, QKeySequence(tr("Ctrl+Shift+A")));
+  item(file, "AddFolder1", tr("Add Folder"), &MainWindow::AddFolderClick);
   file->addSeparator();
-  item(file, "OpenProject1", tr("Open Project..."), &TMainForm::OpenProjectClick, QKeySequence::Open);
-  item(file, "SaveProject1", tr("Save Project"), &TMainForm::SaveProjectClick, QKeySequence::Save);
-  item(file, "SaveProjectAs1", tr("Save Project As..."), &TMainForm::SaveProjectAsClick,
+  item(file, "OpenProject1", tr("Open Project..."), &MainWindow::OpenProjectClick, QKeySequence::Open);
+  item(file, "SaveProject1", tr("Save Project"), &MainWindow::SaveProjectClick, QKeySequence::Save);
+  item(file, "SaveProjectAs1", tr("Save Project As..."), &MainWindow::SaveProjectAsClick,
        QKeySequence::SaveAs);
   file->addSeparator();
-  item(file, "FileInformation1", tr("File Information"), &TMainForm::FileInformationClick);
-  item(file, "StartWatermarking1", tr("Start Watermarking"), &TMainForm::RUN_ButtonClick);
+  item(file, "FileInformation1", tr("File Information"), &MainWindow::FileInformationClick);
+  item(file, "StartWatermarking1", tr("Start Watermarking"), &MainWindow::RUN_ButtonClick);
   file->addSeparator();
   item(file, "Close1", tr("Close"), &QWidget::close, QKeySequence::Quit);
 
   QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-  item(edit, "Remove1", tr("Remove"), &TMainForm::DELETE_ButtonClick, QKeySequence::Delete);
-  item(edit, "Clear1", tr("Clear"), &TMainForm::clear_buttonClick);
+  item(edit, "Remove1", tr("Remove"), &MainWindow::DELETE_ButtonClick, QKeySequence::Delete);
+  item(edit, "Clear1", tr("Clear"), &MainWindow::clear_buttonClick);
   edit->addSeparator();
-  item(edit, "AddText1", tr("Add Text"), &TMainForm::ADD_TEXT_BUTTONClick);
-  item(edit, "AddImage1", tr("Add Image"), &TMainForm::ADD_IMAGE_BUTTONClick);
-  item(edit, "AddShape1", tr("Add Shape"), &TMainForm::ADD_SIGN_BUTTONClick);
+  item(edit, "AddText1", tr("Add Text"), &MainWindow::ADD_TEXT_BUTTONClick);
+  item(edit, "AddImage1", tr("Add Image"), &MainWindow::ADD_IMAGE_BUTTONClick);
+  item(edit, "AddShape1", tr("Add Shape"), &MainWindow::ADD_SIGN_BUTTONClick);
 
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
-  item(tools, "Option1", tr("Option"), &TMainForm::OptionClick);
+  item(tools, "Option1", tr("Option"), &MainWindow::OptionClick);
   QMenu* after = tools->addMenu(tr("After Done"));
   after->setObjectName(QStringLiteral("AfterDone1"));
   afterDoneGroup_ = new QActionGroup(this);
@@ -277,15 +277,15 @@ void TMainForm::buildMenus() {
   }
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
-  item(help, "HelpContent1", tr("Help Content"), &TMainForm::HelpContentClick, QKeySequence::HelpContents);
-  item(help, "Support1", tr("Support"), &TMainForm::SupportClick);
-  item(help, "ProductInfo1", tr("Product Info"), &TMainForm::ProductInfoClick);
-  item(help, "CheckUpdate1", tr("Check Update"), &TMainForm::CheckUpdateClick);
+  item(help, "HelpContent1", tr("Help Content"), &MainWindow::HelpContentClick, QKeySequence::HelpContents);
+  item(help, "Support1", tr("Support"), &MainWindow::SupportClick);
+  item(help, "ProductInfo1", tr("Product Info"), &MainWindow::ProductInfoClick);
+  item(help, "CheckUpdate1", tr("Check Update"), &MainWindow::CheckUpdateClick);
   help->addSeparator();
-  item(help, "About1", tr("About"), &TMainForm::AboutClick);
+  item(help, "About1", tr("About"), &MainWindow::AboutClick);
 }
 
-void TMainForm::buildTray() {
+void MainWindow::buildTray() {
   TrayIcon1 = new QSystemTrayIcon(this);
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
@@ -299,7 +299,7 @@ void TMainForm::buildTray() {
   trayMenu_ = new QMenu(this);
   QAction* open = trayMenu_->addAction(tr("Open Window"));
   open->setObjectName(QStringLiteral("OpenWindow1"));
-  connect(open, &QAction::triggered, this, &TMainForm::TrayIcon1DblClick);
+  connect(open, &QAction::triggered, this, &MainWindow::TrayIcon1DblClick);
   TrayIcon1->setContextMenu(trayMenu_);
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick)
@@ -311,7 +311,7 @@ void TMainForm::buildTray() {
 
 // ---- Hosting other windows --------------------------------------------------------------------
 
-void TMainForm::SetPreviewPanel(QWidget* panel) {
+void MainWindow::SetPreviewPanel(QWidget* panel) {
   if (previewPanel_) previewPanel_->deleteLater();
   previewPanel_ = panel;
   if (panel) {
@@ -322,7 +322,7 @@ void TMainForm::SetPreviewPanel(QWidget* panel) {
   updateFeatures();
 }
 
-void TMainForm::SetWindowOpener(HostedWindow window, std::function<void()> open) {
+void MainWindow::SetWindowOpener(HostedWindow window, std::function<void()> open) {
   if (open)
     openers_[window] = std::move(open);
   else
@@ -330,16 +330,16 @@ void TMainForm::SetWindowOpener(HostedWindow window, std::function<void()> open)
   updateFeatures();
 }
 
-void TMainForm::SetFirstShowAction(std::function<void()> action) {
+void MainWindow::SetFirstShowAction(std::function<void()> action) {
   firstShow_ = std::move(action);
 }
 
-void TMainForm::SetCloseGuard(std::function<bool()> guard) {
+void MainWindow::SetCloseGuard(std::function<bool()> guard) {
   closeGuard_ = std::move(guard);
 }
 
-void TMainForm::updateFeatures() {
-  TMainFeatures f;
+void MainWindow::updateFeatures() {
+  MainFeatures f;
   f.Preview = previewPanel_ != nullptr;
   f.TextEditor = openers_.count(HostedWindow::TextEditor) > 0;
   f.ImageEditor = openers_.count(HostedWindow::ImageEditor) > 0;
@@ -349,9 +349,9 @@ void TMainForm::updateFeatures() {
   presenter_.SetFeatures(f);
 }
 
-// ---- TMainView --------------------------------------------------------------------------------
+// ---- MainView --------------------------------------------------------------------------------
 
-void TMainForm::ApplyState(const TMainState& s) {
+void MainWindow::ApplyState(const MainState& s) {
   SetState(ADD_Button, s.ADD_Button);
   SetState(DELETE_Button, s.DELETE_Button);
   SetState(clear_button, s.clear_button);
@@ -373,26 +373,26 @@ void TMainForm::ApplyState(const TMainState& s) {
   emit stateApplied(s);
 }
 
-void TMainForm::SetTitle(const QString& title) {
+void MainWindow::SetTitle(const QString& title) {
   setWindowTitle(title);
 }
 
-void TMainForm::FileListChanged() {
+void MainWindow::FileListChanged() {
   model_->Sync();
   updateStatus();
 }
 
-void TMainForm::ShowTips(const QString& text) {
+void MainWindow::ShowTips(const QString& text) {
   QMessageBox box(QMessageBox::Information, tr("Tips"),
                   QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')), QMessageBox::Ok, this);
   box.exec();
 }
 
-void TMainForm::Beep() {
+void MainWindow::Beep() {
   QApplication::beep();
 }
 
-void TMainForm::updateStatus() {
+void MainWindow::updateStatus() {
   const int n = session_.Files().Count();
   QString text = n == 0 ? tr("Add videos to start") : tr("%n video(s) in the list", nullptr, n);
   if (adder_ && adder_->Busy()) text = tr("Reading files...") + QStringLiteral("   ") + text;
@@ -401,7 +401,7 @@ void TMainForm::updateStatus() {
 
 // ---- The list ---------------------------------------------------------------------------------
 
-void TMainForm::ADD_ButtonClick() {
+void MainWindow::ADD_ButtonClick() {
   QFileDialog dialog(this, tr("Add Files"));
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -412,7 +412,7 @@ void TMainForm::ADD_ButtonClick() {
   adder_->AddFiles(dialog.selectedFiles());
 }
 
-void TMainForm::AddFolderClick() {
+void MainWindow::AddFolderClick() {
   QFileDialog dialog(this, tr("Please Select Folder..."));
   dialog.setObjectName(QStringLiteral("FolderDialog"));
   dialog.setFileMode(QFileDialog::Directory);
@@ -421,23 +421,23 @@ void TMainForm::AddFolderClick() {
   adder_->AddFolder(dialog.selectedFiles().constFirst());
 }
 
-void TMainForm::DELETE_ButtonClick() {
+void MainWindow::DELETE_ButtonClick() {
   session_.Files().Remove();
 }
 
-void TMainForm::clear_buttonClick() {
+void MainWindow::clear_buttonClick() {
   session_.Files().Clear();
 }
 
-void TMainForm::FileInformationClick() {
+void MainWindow::FileInformationClick() {
   const TList_item* item = session_.Files().SelectedItem();
   if (!item) return;
   info_form_->ShowFile(item->FullPath);
 }
 
-void TMainForm::showListMenu(int row, const QPoint& globalPos) {
+void MainWindow::showListMenu(int row, const QPoint& globalPos) {
   if (row < 0 || row >= session_.Files().Count()) return;
-  const TListMenuState m = presenter_.ListMenu();
+  const ListMenuState m = presenter_.ListMenu();
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("ListMenu"));
   auto add = [&menu, this](const QString& text, bool on, HostedWindow w) {
@@ -462,7 +462,7 @@ void TMainForm::showListMenu(int row, const QPoint& globalPos) {
   menu.exec(globalPos);
 }
 
-void TMainForm::OpenPaths(const QStringList& paths) {
+void MainWindow::OpenPaths(const QStringList& paths) {
   QStringList files;
   QString project;
   for (const QString& p : paths) {
@@ -484,7 +484,7 @@ void TMainForm::OpenPaths(const QStringList& paths) {
   if (!project.isEmpty() && confirmDiscard()) OpenProject(project);
 }
 
-void TMainForm::ActivateFromAnotherStart(const QStringList& paths) {
+void MainWindow::ActivateFromAnotherStart(const QStringList& paths) {
   // An editor or the effect dialog is open over the list and the layers: it comes to the front,
   // and the names wait until it closes.
   if (hostedOpen_) {
@@ -507,15 +507,15 @@ void TMainForm::ActivateFromAnotherStart(const QStringList& paths) {
   if (!paths.isEmpty()) OpenPaths(paths);
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
-void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
   if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
-void TMainForm::dropEvent(QDropEvent* e) {
+void MainWindow::dropEvent(QDropEvent* e) {
   // Every name first; the drop is over before the files are read.
   QStringList names;
   for (const QUrl& url : e->mimeData()->urls())
@@ -525,14 +525,14 @@ void TMainForm::dropEvent(QDropEvent* e) {
   QTimer::singleShot(0, this, [this, names] { OpenPaths(names); });
 }
 
-void TMainForm::wheelEvent(QWheelEvent* e) {
+void MainWindow::wheelEvent(QWheelEvent* e) {
   PaintBox1->WheelScroll(e->angleDelta().y(), e->pixelDelta().y());
   e->accept();
 }
 
 // ---- Other windows ----------------------------------------------------------------------------
 
-void TMainForm::openHosted(HostedWindow window, bool hideMain) {
+void MainWindow::openHosted(HostedWindow window, bool hideMain) {
   // Each opens over the selected entry: nothing without one.
   if (hostedOpen_ || !openers_.count(window) || !session_.Files().SelectedItem()) return;
   // The window paints the layers and the effects with the session's decoder: no frame may be
@@ -551,51 +551,51 @@ void TMainForm::openHosted(HostedWindow window, bool hideMain) {
   }
 }
 
-void TMainForm::openEditor(HostedWindow window) {
+void MainWindow::openEditor(HostedWindow window) {
   if (!presenter_.EditorsOpen()) return;
   openHosted(window, true);
 }
 
-void TMainForm::ADD_TEXT_BUTTONClick() {
+void MainWindow::ADD_TEXT_BUTTONClick() {
   openEditor(HostedWindow::TextEditor);
 }
 
-void TMainForm::ADD_IMAGE_BUTTONClick() {
+void MainWindow::ADD_IMAGE_BUTTONClick() {
   openEditor(HostedWindow::ImageEditor);
 }
 
-void TMainForm::ADD_SIGN_BUTTONClick() {
+void MainWindow::ADD_SIGN_BUTTONClick() {
   openEditor(HostedWindow::ShapeEditor);
 }
 
-void TMainForm::EFFECT_BUTTONClick() {
+void MainWindow::EFFECT_BUTTONClick() {
   openHosted(HostedWindow::Effects, false);
 }
 
-void TMainForm::RUN_ButtonClick() {
+void MainWindow::RUN_ButtonClick() {
   if (!openers_.count(HostedWindow::Output) || session_.Files().Empty()) return;
   openers_[HostedWindow::Output]();
   RefreshModified();
 }
 
-void TMainForm::OptionClick() {
+void MainWindow::OptionClick() {
   option_form_->ExecCentred();
 }
 
-void TMainForm::AfterDoneClick(int index) {
+void MainWindow::AfterDoneClick(int index) {
   option_form_->Presenter().SetAfterDone(index);
 }
 
-void TMainForm::CheckUpdateClick() {
+void MainWindow::CheckUpdateClick() {
   updates_->Controller().CheckNow(true);
 }
 
-void TMainForm::Button_nowClick() {
+void MainWindow::Button_nowClick() {
   // A manual request while the Options window shows; silent like the schedule otherwise.
   updates_->Controller().CheckNow(option_form_->isVisible());
 }
 
-void TMainForm::UpdaterStarted() {
+void MainWindow::UpdaterStarted() {
   RefreshModified();
   if (presenter_.Modified()) {
     QMessageBox box(QMessageBox::Warning, tr("Warning"),
@@ -610,15 +610,15 @@ void TMainForm::UpdaterStarted() {
   close();
 }
 
-void TMainForm::AboutClick() {
+void MainWindow::AboutClick() {
   about_form_->ExecCentred();
 }
 
-QString TMainForm::ManualPath() {
+QString MainWindow::ManualPath() {
   return ProgramPaths::ManualDir() + QStringLiteral("/index.html");
 }
 
-void TMainForm::HelpContentClick() {
+void MainWindow::HelpContentClick() {
   const QString manual = ManualPath();
   if (!QFileInfo(manual).isFile()) {
     ShowTips(tr("The manual cannot be found: %1").arg(QDir::toNativeSeparators(manual)));
@@ -627,19 +627,19 @@ void TMainForm::HelpContentClick() {
   DesktopActions::OpenUrl(QUrl::fromLocalFile(manual));
 }
 
-void TMainForm::SupportClick() {
+void MainWindow::SupportClick() {
   DesktopActions::OpenUrl(ProductLinks().SupportMailUrl());
 }
 
-void TMainForm::ProductInfoClick() {
+void MainWindow::ProductInfoClick() {
   DesktopActions::OpenUrl(ProductLinks().HomePageUrl());
 }
 
-void TMainForm::LatestVersionClick() {
+void MainWindow::LatestVersionClick() {
   DesktopActions::OpenUrl(QUrl::fromUserInput(UpdateSettings().LatestUrl()));
 }
 
-void TMainForm::OutputFolderClick() {
+void MainWindow::OutputFolderClick() {
   const QString latest = session_.Run().LatestOutput();
   if (!latest.isEmpty() && QFileInfo(latest).isFile()) {
     DesktopActions::ShowFileInFolder(latest);
@@ -650,7 +650,7 @@ void TMainForm::OutputFolderClick() {
 
 // ---- Tray -------------------------------------------------------------------------------------
 
-void TMainForm::HideToTray() {
+void MainWindow::HideToTray() {
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     TrayIcon1->show();
     hide();
@@ -659,7 +659,7 @@ void TMainForm::HideToTray() {
   }
 }
 
-void TMainForm::RestoreFromTray() {
+void MainWindow::RestoreFromTray() {
   TrayIcon1->hide();
   if (isMinimized())
     showNormal();
@@ -669,29 +669,29 @@ void TMainForm::RestoreFromTray() {
   activateWindow();
 }
 
-void TMainForm::TrayIcon1MouseDown() {
+void MainWindow::TrayIcon1MouseDown() {
   raise();
   activateWindow();
   trayMenu_->popup(QCursor::pos());
 }
 
-void TMainForm::TrayIcon1DblClick() {
+void MainWindow::TrayIcon1DblClick() {
   RestoreFromTray();
   emit trayRestored();
 }
 
 // ---- Project ----------------------------------------------------------------------------------
 
-QByteArray TMainForm::designFingerprint() const {
+QByteArray MainWindow::designFingerprint() const {
   // What painting (the preview, an editor's frame) writes into the layers is not a change.
   return session_.DesignFingerprint();
 }
 
-void TMainForm::RefreshModified() {
+void MainWindow::RefreshModified() {
   presenter_.SetModified(designFingerprint() != savedDesign_);
 }
 
-bool TMainForm::OpenProject(const QString& path) {
+bool MainWindow::OpenProject(const QString& path) {
   // A run paints the layers on the encoder's thread: the design stays as it is until the run
   // has ended (a later start may hand over a project while the output window is open).
   if (session_.Run().Running()) {
@@ -711,7 +711,7 @@ bool TMainForm::OpenProject(const QString& path) {
   return true;
 }
 
-bool TMainForm::SaveProject(const QString& path) {
+bool MainWindow::SaveProject(const QString& path) {
   QString error;
   if (!session_.SaveProject(path, &error)) {
     ShowTips(error);
@@ -722,7 +722,7 @@ bool TMainForm::SaveProject(const QString& path) {
   return true;
 }
 
-void TMainForm::OpenProjectClick() {
+void MainWindow::OpenProjectClick() {
   if (!confirmDiscard()) return;
   QFileDialog dialog(this, tr("Open Project"));
   dialog.setObjectName(QStringLiteral("OpenProjectDialog"));
@@ -734,7 +734,7 @@ void TMainForm::OpenProjectClick() {
   OpenProject(dialog.selectedFiles().constFirst());
 }
 
-void TMainForm::SaveProjectClick() {
+void MainWindow::SaveProjectClick() {
   const QString path = presenter_.ProjectPath();
   // A project read from an old ".swp" file is saved under the new extension.
   if (path.isEmpty() || QFileInfo(path).suffix().toLower() != QLatin1String("stampwise")) {
@@ -744,7 +744,7 @@ void TMainForm::SaveProjectClick() {
   SaveProject(path);
 }
 
-void TMainForm::SaveProjectAsClick() {
+void MainWindow::SaveProjectAsClick() {
   QFileDialog dialog(this, tr("Save Project"));
   dialog.setObjectName(QStringLiteral("SaveProjectDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -758,7 +758,7 @@ void TMainForm::SaveProjectAsClick() {
   SaveProject(dialog.selectedFiles().constFirst());
 }
 
-bool TMainForm::confirmDiscard() {
+bool MainWindow::confirmDiscard() {
   RefreshModified();
   if (!presenter_.Modified()) return true;
   const QString name = presenter_.ProjectPath().isEmpty()
@@ -783,7 +783,7 @@ bool TMainForm::confirmDiscard() {
 
 // ---- Show and close ---------------------------------------------------------------------------
 
-void TMainForm::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   CentreOnScreen(this);
   if (firstShowDone_) return;
@@ -796,7 +796,7 @@ void TMainForm::showEvent(QShowEvent* e) {
   });
 }
 
-void TMainForm::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
   if (closing_) {
     e->accept();
     return;
@@ -807,7 +807,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   }
   closing_ = true;
   presenter_.SetClosing();
-  session_.EditorState().AppClosing = true;
+  session_.SharedEditorState().AppClosing = true;
   PaintBox1->SetClosing(true);
   TrayIcon1->hide();
   e->accept();

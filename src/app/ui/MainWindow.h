@@ -48,13 +48,13 @@ enum class HostedWindow {
   Preview,      // the list's "Preview" (the play button's action)
 };
 
-class TMainForm : public QMainWindow, private TMainView {
+class MainWindow : public QMainWindow, private MainView {
   Q_OBJECT
  public:
   // The session must outlive the window. updates: how the update check reaches its server (tests
   // connect directly to their own).
-  explicit TMainForm(AppSession& session, UpdateOptions updates = {}, QWidget* parent = nullptr);
-  ~TMainForm() override;
+  explicit MainWindow(AppSession& session, UpdateOptions updates = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   AppSession& Session() { return session_; }
   MainPresenter& Presenter() { return presenter_; }
@@ -147,7 +147,7 @@ class TMainForm : public QMainWindow, private TMainView {
   // The tray's double click or "Open Window": the output window comes to the front.
   void trayRestored();
   // The state the presenter decided, for panels that show part of it (the player buttons).
-  void stateApplied(const TMainState& state);
+  void stateApplied(const MainState& state);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -158,8 +158,8 @@ class TMainForm : public QMainWindow, private TMainView {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  // TMainView
-  void ApplyState(const TMainState& state) override;
+  // MainView
+  void ApplyState(const MainState& state) override;
   void SetTitle(const QString& title) override;
   void FileListChanged() override;
   void ShowTips(const QString& text) override;

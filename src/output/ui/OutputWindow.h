@@ -23,16 +23,16 @@ class QRadioButton;
 class RunTray;
 class TGlyphButton;
 
-class TOutput_form : public SkinnedDialog, private TOutputView, private TRunView {
+class OutputWindow : public SkinnedDialog, private OutputView, private RunView {
   Q_OBJECT
  public:
   // source (the session: the run, its engine and entries) and choices (the session's, edited in
   // place) must outlive the window. mainWindow: the window that goes to the tray with "back" and
   // closes with the "Exit" after-done choice (may be null in tests); tray: the main window's tray
   // icon and menu (may be null: no tray).
-  TOutput_form(TRunSource& source, TOutputChoices& choices, QWidget* mainWindow = nullptr,
+  OutputWindow(RunSource& source, OutputChoices& choices, QWidget* mainWindow = nullptr,
                RunTray* tray = nullptr, SettingsStore settings = {});
-  ~TOutput_form() override;
+  ~OutputWindow() override;
 
   OutputPresenter& Settings() { return output_; }
   RunPresenter& Runner() { return run_; }
@@ -89,7 +89,7 @@ class TOutput_form : public SkinnedDialog, private TOutputView, private TRunView
   TGlyphButton* back_button = nullptr;
   TGlyphButton* stop_button = nullptr;
   // The combo box of each list.
-  QComboBox* ListBox(TOutputList list) const;
+  QComboBox* ListBox(OutputList list) const;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -102,9 +102,9 @@ class TOutput_form : public SkinnedDialog, private TOutputView, private TRunView
   void hideToTray();
   void restoreFromTray();
 
-  // TOutputView
-  void ShowChoices(const TOutputChoices& choices, const TOutputEnabled& enabled) override;
-  // TRunView
+  // OutputView
+  void ShowChoices(const OutputChoices& choices, const OutputEnabled& enabled) override;
+  // RunView
   void ShowTips(const QString& text) override;
   void ShowWarning(const QString& text) override;
   bool AskWarning(const QString& text) override;
