@@ -98,6 +98,35 @@ struct TFFDecoder::Impl {
   int64_t seekTargetUs = -1;     // frames before this are skipped after a Seek
   media::FrameScaler toBitmap;   // decoded frame -> CopyToBitmap's picture
   av::ScalerImage bitmapMemory;  // what CopyToBitmap hands out
+  media::FrameScaler toScaled;   // decoded frame -> the scaled CopyToBitmap's picture
+  av::ScalerImage scaledMemory;  // what the scaled CopyToBitmap hands out
+
+  // The last frame into bitmap at size through scaler, in memory's picture.
+  bool CopyFrame(QImage& bitmap, QSize size, media::FrameScaler& scaler, av::ScalerImage& memory, int flags) {
+    if (!haveFrame) return false;
+    AVFrame* f = frame.get();
+    if (f->width <= 0 || f->height <= 0 || size.isEmpty()) return false;
+    // Into RGB with the frame's own matrix and range.
+    SwsContext* sws = scaler.Get(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                 media::ScalerColourOf(media::ColourOf(f)), size.width(), size.height(),
+                                 AV_PIX_FMT_RGB32, {}, flags);
+    if (!sws) {
+      lastError = QStringLiteral("%1: cannot convert %2 pictures")
+                      .arg(fileName, QString::fromUtf8(av_get_pix_fmt_name(AVPixelFormat(f->format))));
+      return false;
+    }
+    if (!memory.Prepare(bitmap, size.width(), size.height(), QImage::Format_RGB32)) {
+      lastError = QStringLiteral("%1: out of memory for a %2x%3 picture")
+                      .arg(fileName)
+                      .arg(size.width())
+                      .arg(size.height());
+      return false;
+    }
+    uint8_t* dst[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(bitmap.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
+  }
 
   int64_t StartUs() const { return fmt && fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0; }
 
@@ -293,27 +322,17 @@ bool TFFDecoder::Seek(int64_t timeUs) {
 }
 
 bool TFFDecoder::CopyToBitmap(QImage& bitmap) {
-  if (!d_->haveFrame) return false;
-  AVFrame* f = d_->frame.get();
-  if (f->width <= 0 || f->height <= 0) return false;
-  // Into RGB with the frame's own matrix and range.
-  SwsContext* sws = d_->toBitmap.ToRgb(f, AV_PIX_FMT_RGB32, SWS_BICUBIC);
-  if (!sws) {
-    d_->lastError = QStringLiteral("%1: cannot convert %2 pictures")
-                        .arg(d_->fileName, QString::fromUtf8(av_get_pix_fmt_name(AVPixelFormat(f->format))));
-    return false;
-  }
-  if (!d_->bitmapMemory.Prepare(bitmap, f->width, f->height, QImage::Format_RGB32)) {
-    d_->lastError = QStringLiteral("%1: out of memory for a %2x%3 picture")
-                        .arg(d_->fileName)
-                        .arg(f->width)
-                        .arg(f->height);
-    return false;
-  }
-  uint8_t* dst[4] = {bitmap.bits(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {int(bitmap.bytesPerLine()), 0, 0, 0};
-  sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-  return true;
+  const AVFrame* f = d_->frame.get();
+  return d_->CopyFrame(bitmap, QSize(f->width, f->height), d_->toBitmap, d_->bitmapMemory, SWS_BICUBIC);
+}
+
+bool TFFDecoder::CopyToBitmap(QImage& bitmap, QSize size) {
+  return d_->CopyFrame(bitmap, size, d_->toScaled, d_->scaledMemory, SWS_AREA);
+}
+
+QSize TFFDecoder::FrameSize() const {
+  const AVFrame* f = d_->frame.get();
+  return d_->haveFrame && f->width > 0 && f->height > 0 ? QSize(f->width, f->height) : QSize();
 }
 
 int64_t TFFDecoder::FrameTime() const {

@@ -50,6 +50,13 @@ class TFFDecoder {
   // none. The picture's rows are padded for the scaler (bytesPerLine() may exceed width * 4);
   // passing the same picture again reuses its memory unless it was shared meanwhile.
   bool CopyToBitmap(QImage& bitmap);
+  // The last decoded frame scaled to size (averaging the pixels each one covers) as a
+  // Format_RGB32 picture, in one pass from the decoder's own format: a small preview of a large
+  // frame without converting the whole frame first. Padding and reuse as above; false while
+  // there is no frame or for an empty size.
+  bool CopyToBitmap(QImage& bitmap, QSize size);
+  // The size of the last decoded frame; empty while there is none.
+  QSize FrameSize() const;
   // Presentation time of the last decoded frame in microseconds from the file start; negative
   // while no frame is available.
   int64_t FrameTime() const;

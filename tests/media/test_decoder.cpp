@@ -122,6 +122,32 @@ TEST(Decoder, CopiesFramesAsRgb32WithTheRightChannelOrder) {
   }
 }
 
+// The scaled copy keeps each part of the picture in its place: a frame red on the left half and
+// blue on the right, shrunk and stretched.
+TEST(Decoder, ScaledCopiesKeepThePictureInPlace) {
+  TFFDecoder dec;
+  ASSERT_TRUE(
+      dec.LoadFile("color=c=red:size=64x48:rate=25:duration=0.2[a];"
+                   "color=c=blue:size=64x48:rate=25:duration=0.2[b];[a][b]hstack",
+                   "lavfi"))
+      << dec.LastError().toStdString();
+  ASSERT_TRUE(dec.Decode());
+  EXPECT_EQ(dec.FrameSize(), QSize(128, 48));
+  for (QSize size : {QSize(17, 9), QSize(4, 2), QSize(301, 61)}) {
+    SCOPED_TRACE(size.width());
+    QImage img;
+    ASSERT_TRUE(dec.CopyToBitmap(img, size));
+    ASSERT_EQ(img.size(), size);
+    for (int y : {0, size.height() - 1}) {
+      const QRgb left = img.pixel(0, y), right = img.pixel(size.width() - 1, y);
+      EXPECT_GT(qRed(left), 240);
+      EXPECT_LT(qBlue(left), 15);
+      EXPECT_GT(qBlue(right), 240);
+      EXPECT_LT(qRed(right), 15);
+    }
+  }
+}
+
 // A picture is turned into RGB by its matrix and range tags, the way the run reads it: one colour
 // written in each matrix and range comes back the same.
 TEST(Decoder, ReadsEachMatrixAndRangeAsTagged) {

@@ -86,6 +86,37 @@ TEST_F(FrameSizes, DecoderCopiesFramesOfEverySize) {
   EXPECT_NE(bitmap.constBits(), kept.constBits());
 }
 
+// The scaled copy (the effect dialog's small views): any frame size to any picture size, straight
+// from the decoder's format, every pixel the clip's colour; a kept picture is not written over.
+TEST_F(FrameSizes, DecoderScalesFramesOfEverySizeToAnySize) {
+  TFFDecoder decoder;
+  QImage bitmap;
+  EXPECT_TRUE(decoder.FrameSize().isEmpty());
+  EXPECT_FALSE(decoder.CopyToBitmap(bitmap, QSize(8, 8)));
+  const QSize targets[] = {{1, 1}, {2, 2}, {3, 7}, {320, 178}, {101, 57}};
+  for (const auto& [size, clip] : clips_) {
+    SCOPED_TRACE(Name(size).toStdString());
+    ASSERT_TRUE(decoder.LoadFile(clip)) << decoder.LastError().toStdString();
+    EXPECT_TRUE(decoder.FrameSize().isEmpty());
+    ASSERT_TRUE(decoder.Decode(-1));
+    EXPECT_EQ(decoder.FrameSize(), size);
+    EXPECT_FALSE(decoder.CopyToBitmap(bitmap, QSize(0, 5)));
+    for (QSize target : targets) {
+      SCOPED_TRACE(Name(target).toStdString());
+      ASSERT_TRUE(decoder.CopyToBitmap(bitmap, target)) << decoder.LastError().toStdString();
+      ASSERT_EQ(bitmap.size(), target);
+      EXPECT_EQ(bitmap.format(), QImage::Format_RGB32);
+      EXPECT_LE(WorstDifference(bitmap, kAnySizeClipColour), 4);
+    }
+  }
+  const QImage kept = bitmap;
+  const QImage before = kept.copy();
+  ASSERT_TRUE(decoder.Decode(-1));
+  ASSERT_TRUE(decoder.CopyToBitmap(bitmap, kept.size()));
+  EXPECT_EQ(kept, before);
+  EXPECT_NE(bitmap.constBits(), kept.constBits());
+}
+
 // The hook draws over the whole frame; the colour must reach both ways to the encoder (our own
 // 4:2:0 conversion, the graph's scaler from RGB) at every size, to the last pixel.
 TEST_F(FrameSizes, HookDrawsIntoFramesOfEverySize) {
