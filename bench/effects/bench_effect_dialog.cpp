@@ -7,10 +7,12 @@
 //                        per tick over all its threads (the decoder's included), which tells what
 //                        a tick costs when the machine is shared.
 //   BM_EffectDialogPlay  the shown window playing for 8 s on its own 30 ms timer, events and
-//                        painting included. Counters: fps (frames shown per second), speed (clip
-//                        time played / wall time), late_pct (frames whose tick took longer than
-//                        the clip's frame period: the share of frames dropped from real time;
-//                        goal: at most 1 %), frames, cpu_ms (process processor time per frame).
+//                        painting included. Counters: fps (new pictures painted by the after view
+//                        per second), speed (clip time played / wall time), late_pct (pictures
+//                        painted more than the clip's frame period + 1 ms after the one before:
+//                        the share of frames dropped from real time; goal: at most 1 %),
+//                        gap_p99_ms, gap_max_ms, frames, cpu_ms (process processor time per
+//                        frame).
 //   bench_effect_dialog [--clip=FILE] [benchmark flags]   (without --clip our encoder makes a
 //                                                          1080p30 H.264 clip of 12 s)
 
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,26 +107,46 @@ void BM_EffectDialogTick(benchmark::State& st) {
 }
 BENCHMARK(BM_EffectDialogTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// Notes the moment the after view paints a picture it has not painted before.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(PictureView* view, QElapsedTimer& wall) : view_(view), wall_(wall) {
+    view->installEventFilter(this);
+  }
+  ~PaintWatch() override { view_->removeEventFilter(this); }
+  std::vector<double> paintedMs;  // wall time of each new picture's paint
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == view_ && event->type() == QEvent::Paint && view_->Picture().cacheKey() != lastKey_) {
+      lastKey_ = view_->Picture().cacheKey();
+      paintedMs.push_back(wall_.nsecsElapsed() / 1e6);
+    }
+    return false;
+  }
+
+ private:
+  PictureView* view_;
+  QElapsedTimer& wall_;
+  qint64 lastKey_ = 0;
+};
+
 void BM_EffectDialogPlay(benchmark::State& st) {
   DialogRig rig;
   EffectDialogPresenter& p = rig.dialog.Presenter();
   for (auto _ : st) {
-    // Each frame's tick is timed by the tick before and after it: a tick that took longer than
-    // the clip's frame period cannot keep the clip's pace.
-    std::vector<double> gaps;
+    // A frame is on screen when the after view paints it; one that comes later than the clip's
+    // frame period after the one before cannot keep the clip's pace.
     QElapsedTimer wall;
+    PaintWatch painted(rig.w->Image, wall);
     int64_t firstTime = -1, lastTime = -1;
     int seen = p.FramesPlayed();
-    qint64 lastShown = 0;
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (p.FramesPlayed() == seen) return;
       seen = p.FramesPlayed();
-      const qint64 now = wall.nsecsElapsed();
-      if (lastShown) gaps.push_back((now - lastShown) / 1e6);
-      lastShown = now;
-      const int64_t t = rig.decoder.FrameTime();
+      const int64_t t = p.ShownTime();
       if (firstTime < 0) firstTime = t;
       lastTime = t;
     });
@@ -137,6 +160,9 @@ void BM_EffectDialogPlay(benchmark::State& st) {
     p.Pause_ButtonClick();
     watch.stop();
     const double seconds = wall.nsecsElapsed() / 1e9;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < painted.paintedMs.size(); ++i)
+      gaps.push_back(painted.paintedMs[i] - painted.paintedMs[i - 1]);
     // The clip may wrap to its start: only the played span of one pass counts for the speed.
     const double played = lastTime >= firstTime ? (lastTime - firstTime) / 1e6 : 0;
     const auto late = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > g_frameMs + 1; });
@@ -144,6 +170,7 @@ void BM_EffectDialogPlay(benchmark::State& st) {
     st.counters["speed"] = played / seconds;
     st.counters["late_pct"] = gaps.empty() ? 100 : 100.0 * late / gaps.size();
     st.counters["gap_p99_ms"] = Percentile(gaps, 0.99);
+    st.counters["gap_max_ms"] = Percentile(gaps, 1.0);
     st.counters["frames"] = static_cast<double>(gaps.size() + 1);
     st.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / (gaps.size() + 1);
     st.SetIterationTime(seconds);

@@ -20,11 +20,24 @@ void KnobStep(int& left, int& lastX, int screenX, int first, int last) {
   lastX = screenX;
 }
 
+// The decoder's current frame scaled to the views, in one pass from the decoder's own format;
+// null when there is none. Filtering the views' size costs what the views show, not what the clip
+// holds.
+QImage FramePreview(TFFDecoder& decoder) {
+  const QSize frame = decoder.FrameSize();
+  const QSize size = PreviewSize(frame);
+  if (size.isEmpty()) return {};
+  QImage image;
+  const bool ok = size == frame ? decoder.CopyToBitmap(image) : decoder.CopyToBitmap(image, size);
+  return ok ? image : QImage();
+}
+
 }  // namespace
 
 EffectDialogPresenter::EffectDialogPresenter(TFFDecoder& decoder, QObject* parent)
     : QObject(parent), decoder_(decoder) {
   playTimer_.setInterval(30);
+  playTimer_.setTimerType(Qt::PreciseTimer);
   timer2_.setInterval(500);
   timer2_.setSingleShot(true);
   timer3_.setInterval(600);
@@ -34,7 +47,9 @@ EffectDialogPresenter::EffectDialogPresenter(TFFDecoder& decoder, QObject* paren
   connect(&timer3_, &QTimer::timeout, this, &EffectDialogPresenter::Timer3Timer);
 }
 
-EffectDialogPresenter::~EffectDialogPresenter() = default;
+EffectDialogPresenter::~EffectDialogPresenter() {
+  DropAhead();
+}
 
 void EffectDialogPresenter::SetInput(const QString& fileName, int64_t durationUs) {
   fileName_ = fileName;
@@ -63,6 +78,8 @@ void EffectDialogPresenter::FormActivate() {
   GlyphButtonClick(0);
   saved_ = now;
   playTimer_.stop();
+  DropAhead();
+  shownTimeUs_ = -1;
   if (view_) view_->SetPlaying(false);
 
   if (!decoder_.LoadFile(fileName_) || !decoder_.Decode(-1)) {
@@ -81,11 +98,13 @@ void EffectDialogPresenter::FormActivate() {
     if (view_) view_->CloseDialog(false);
     return;
   }
+  GrabPreview();
   PreviewRefresh();
 }
 
 void EffectDialogPresenter::FormClose() {
   playTimer_.stop();
+  DropAhead();
   timer2_.stop();
   timer3_.stop();
   strengthDragging_ = positionDragging_ = resumeAfterDrag_ = false;
@@ -94,21 +113,16 @@ void EffectDialogPresenter::FormClose() {
 // ------------------------------------------------------------------ the preview
 
 bool EffectDialogPresenter::GrabPreview() {
-  if (!decoder_.CopyToBitmap(decoded_)) {
-    decoder_.Decode(-1);
-    if (!decoder_.CopyToBitmap(decoded_)) return false;
-  }
-  const QSize size = PreviewSize(decoded_.size());
-  if (size.isEmpty()) return false;
-  // Filtering the views' size costs what the views show, not what the clip holds.
-  preview_ = decoded_.size() == size ? decoded_.copy()
-                                     : decoded_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (preview_.format() != QImage::Format_RGB32) preview_.convertTo(QImage::Format_RGB32);
+  if (decoder_.FrameSize().isEmpty()) decoder_.Decode(-1);
+  QImage preview = FramePreview(decoder_);
+  if (preview.isNull()) return false;
+  preview_ = preview;
+  shownTimeUs_ = decoder_.FrameTime();
   return true;
 }
 
 void EffectDialogPresenter::PreviewRefresh() {
-  if (!decoder_.IsOpen() || !GrabPreview()) return;
+  if (preview_.isNull()) return;
   if (view_) view_->ShowBefore(preview_);
   QImage out;
   if (ApplyEffects(preview_, ShowIn::View, &out)) {
@@ -243,8 +257,10 @@ void EffectDialogPresenter::Stop_ButtonClick() {
   SetPositionKnob(kPositionKnobRest);
   playTimer_.stop();
   if (view_) view_->SetPlaying(false);
+  DropAhead();
   if (!decoder_.IsOpen() || !decoder_.Seek(0) || !decoder_.Decode(-1)) return;
   timer3_.start();
+  GrabPreview();
   PreviewRefresh();
 }
 
@@ -256,19 +272,79 @@ void EffectDialogPresenter::Timer3Timer() {
 void EffectDialogPresenter::PLAY_TimerTimer() {
   // The effects are being applied (the refresh lets events run meanwhile): this tick is skipped.
   if (EffectsBusy()) return;
-  bool ok = decoder_.Decode(-1);
-  for (int tries = 0; !ok && tries < kPlaybackRetries; ++tries) {
-    // The end of the clip: it plays on from the start.
-    if (decoder_.EndOfFile()) decoder_.Seek(0);
-    ok = decoder_.Decode(-1);
+  // Right after opening, a seek or a stop nothing is ready yet: it is made now.
+  if (!ready_.Valid) {
+    if (!MakeNextReady()) {
+      Pause_ButtonClick();
+      return;
+    }
+    if (!ready_.Valid) return;  // stopped or moved while it was filtered
   }
-  if (!ok) {
-    Pause_ButtonClick();
-    return;
+  ShowReady();
+  MakeNextReady();
+}
+
+bool EffectDialogPresenter::MakeNextReady() {
+  const int generation = aheadGeneration_;
+  NextFrame next = TakeNextFrame();
+  ready_ = ReadyFrame();
+  if (!next.Decoded) return false;
+  // The frame after this one decodes while this one is filtered.
+  next_ = std::async(std::launch::async, [decoder = &decoder_] { return DecodeNext(*decoder); });
+  ReadyFrame ready;
+  ready.Valid = true;
+  ready.TimeUs = next.TimeUs;
+  ready.Before = next.Preview;
+  ready.Settings = EffectSettings::Current();
+  if (!ready.Before.isNull() && !ApplyEffects(ready.Before, ShowIn::View, &ready.After))
+    ready.After = QImage();
+  // Events ran while the effects were applied: after a stop or a seek meanwhile this frame is stale.
+  if (generation == aheadGeneration_) ready_ = ready;
+  return true;
+}
+
+void EffectDialogPresenter::ShowReady() {
+  const ReadyFrame ready = ready_;
+  ready_ = ReadyFrame();
+  if (!positionDragging_) SetPositionKnob(PositionKnobFromTime(ready.TimeUs, durationUs_));
+  if (!ready.Before.isNull()) {
+    preview_ = ready.Before;
+    shownTimeUs_ = ready.TimeUs;
+    if (ready.Settings == EffectSettings::Current() && !ready.After.isNull()) {
+      after_ = ready.After;
+      if (view_) {
+        view_->ShowBefore(preview_);
+        view_->ShowAfter(after_);
+      }
+    } else {
+      PreviewRefresh();  // the settings changed after it was filtered
+    }
   }
-  if (!positionDragging_) SetPositionKnob(PositionKnobFromTime(decoder_.FrameTime(), durationUs_));
   ++framesPlayed_;
-  PreviewRefresh();
+}
+
+EffectDialogPresenter::NextFrame EffectDialogPresenter::DecodeNext(TFFDecoder& decoder) {
+  NextFrame next;
+  next.Decoded = decoder.Decode(-1);
+  for (int tries = 0; !next.Decoded && tries < kPlaybackRetries; ++tries) {
+    // The end of the clip: it plays on from the start.
+    if (decoder.EndOfFile()) decoder.Seek(0);
+    next.Decoded = decoder.Decode(-1);
+  }
+  if (!next.Decoded) return next;
+  next.TimeUs = decoder.FrameTime();
+  next.Preview = FramePreview(decoder);
+  return next;
+}
+
+EffectDialogPresenter::NextFrame EffectDialogPresenter::TakeNextFrame() {
+  return next_.valid() ? next_.get() : DecodeNext(decoder_);
+}
+
+void EffectDialogPresenter::DropAhead() {
+  if (next_.valid()) next_.get();
+  ready_ = ReadyFrame();
+  ++aheadGeneration_;
 }
 
 void EffectDialogPresenter::Timer2Timer() {
@@ -300,7 +376,9 @@ void EffectDialogPresenter::JD_ButtonMouseMove(QPoint screen) {
   KnobStep(left, lastMouseX_, screen.x(), kPositionDragFirst, kPositionDragLast);
   SetPositionKnob(left);
   PausePlayback();
+  DropAhead();
   if (!SeekAndDecode(std::max<int64_t>(0, SeekTimeFromPositionKnob(left, durationUs_)))) return;
+  GrabPreview();
   PreviewRefresh();
 }
 

@@ -7,7 +7,11 @@
 // every setting back on Cancel.
 //
 // Main thread only. It drives the decoder it is given (the session's) while the dialog is open;
-// the preview player must be stopped before the dialog opens.
+// the preview player must be stopped before the dialog opens. While it plays, each tick first
+// shows the frame made ready by the tick before (so frames reach the views at the timer's pace,
+// however long the filtering takes), then filters the next one, whose decoding ran on a worker
+// thread meanwhile: nobody else may touch the decoder until the dialog has closed (FormClose
+// waits for the worker).
 
 #include "effects/EffectDialogMath.h"
 #include "effects/EffectSettings.h"
@@ -17,6 +21,8 @@
 #include <QPoint>
 #include <QString>
 #include <QTimer>
+
+#include <future>
 
 class TFFDecoder;
 
@@ -69,6 +75,9 @@ class EffectDialogPresenter : public QObject {
   const QImage& After() const { return after_; }
   // Frames shown by playback since the dialog became active.
   int FramesPlayed() const { return framesPlayed_; }
+  // The time of the frame the views show, microseconds from the clip's start; negative while
+  // there is none. (The decoder may be a frame ahead while playing.)
+  int64_t ShownTime() const { return shownTimeUs_; }
 
   // Each time the dialog becomes active.
   void FormActivate();
@@ -102,15 +111,40 @@ class EffectDialogPresenter : public QObject {
   void JD_ButtonMouseMove(QPoint screen);
   void JD_ButtonMouseUp();
 
-  // After every change: the decoder's frame scaled to the views, shown as it is on the left and
-  // with the effects on the right.
+  // After every change: the preview frame shown as it is on the left and with the effects on
+  // the right.
   void PreviewRefresh();
 
  private:
+  // A frame decoded ahead by the worker.
+  struct NextFrame {
+    bool Decoded = false;  // false: the clip could not be played on
+    int64_t TimeUs = -1;
+    QImage Preview;  // null when the frame could not be converted
+  };
+  // The frame the next tick shows, filtered with Settings.
+  struct ReadyFrame {
+    bool Valid = false;
+    int64_t TimeUs = -1;
+    QImage Before, After;  // null when the frame could not be converted or filtered
+    EffectSettings Settings;
+  };
+
   void ShowControls();
   void SetPositionKnob(int left);
   // The decoder's current frame into the preview; false when there is none.
   bool GrabPreview();
+  // Decodes the frame after the decoder's current one (from the start again past the end).
+  static NextFrame DecodeNext(TFFDecoder& decoder);
+  // The next frame: the worker's, or decoded here when none is on its way.
+  NextFrame TakeNextFrame();
+  // Filters the next frame for the next tick and starts the worker on the one after it; false
+  // when the clip cannot be played on.
+  bool MakeNextReady();
+  // Shows the ready frame (filtered again if the settings changed since).
+  void ShowReady();
+  // Waits for the worker and drops the frames made ahead, before the decoder is moved or closed.
+  void DropAhead();
   // Seeks and decodes; past the last frame it steps back until a frame decodes (not before 0).
   bool SeekAndDecode(int64_t targetUs);
   void SetSetting(EffectKind kind, int value);
@@ -125,8 +159,11 @@ class EffectDialogPresenter : public QObject {
   QTimer playTimer_;  // PLAY_Timer, 30 ms
   QTimer timer2_;     // reports an open failure, 500 ms
   QTimer timer3_;     // shows the Play button again after Stop, 600 ms
-  QImage decoded_;    // the decoder's frame at its own size
-  QImage preview_;    // the preview frame: decoded_ scaled to the views
+  QImage preview_;    // the preview frame: the decoded frame scaled to the views
+  int64_t shownTimeUs_ = -1;
+  std::future<NextFrame> next_;  // the worker's frame while playing (or paused right after)
+  ReadyFrame ready_;
+  int aheadGeneration_ = 0;  // counts DropAhead calls: a frame made before one is not shown
   QImage after_;
   int positionKnob_ = kPositionKnobRest;
   bool strengthDragging_ = false;

@@ -15,6 +15,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -338,7 +341,7 @@ TEST(EffectDialog, PlaybackMovesThePositionAndKnobDragsPauseIt) {
 
   // Playing on from there wraps to the start.
   r.dialog.Play_ButtonClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return r.decoder.FrameTime() < 500000; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.dialog.ShownTime() < 500000; }, 10000));
   // Stop: back at the start, playback off; the Play button shows again a little later.
   r.dialog.Stop_ButtonClick();
   EXPECT_FALSE(r.dialog.Playing());
@@ -346,6 +349,78 @@ TEST(EffectDialog, PlaybackMovesThePositionAndKnobDragsPauseIt) {
   EXPECT_EQ(r.decoder.FrameTime(), 0);
   r.view.playing = true;
   EXPECT_TRUE(QTest::qWaitFor([&] { return !r.view.playing; }, 2000));
+}
+
+// Playback shows the frame made ready by the tick before and decodes ahead on a worker: every
+// frame still comes in the clip's order, none is skipped or shown twice across a pause, an effect
+// change, a seek or the wrap to the start; each view shows the frame of its time, filtered with
+// the settings of the moment it is shown.
+TEST(EffectDialog, PlaybackShowsEveryFrameInOrderAcrossPausesSeeksAndTheWrap) {
+  // The clip straight through: each frame's time and its picture at the views' size.
+  std::vector<int64_t> times;
+  std::vector<QImage> pictures;
+  {
+    TFFDecoder straight;
+    ASSERT_TRUE(straight.LoadFile(TheClip().path));
+    while (straight.Decode()) {
+      times.push_back(straight.FrameTime());
+      QImage p;
+      ASSERT_TRUE(straight.CopyToBitmap(p, QSize(320, 178)));
+      pictures.push_back(p.copy());
+    }
+  }
+  ASSERT_GE(times.size(), 40u);
+  const auto indexOf = [&](int64_t t) { return std::find(times.begin(), times.end(), t) - times.begin(); };
+
+  Rig r;
+  r.Open();
+  ASSERT_EQ(r.dialog.ShownTime(), times[0]);
+  std::size_t expect = 0;
+  const auto tick = [&](const char* where) {
+    r.dialog.PLAY_TimerTimer();
+    expect = (expect + 1) % times.size();
+    ASSERT_EQ(r.dialog.ShownTime(), times[expect]) << where;
+    ASSERT_EQ(r.view.before, pictures[expect]) << where << " frame " << expect;
+  };
+  for (int i = 0; i < 5; ++i) tick("playing");
+
+  // Paused with the next frame on its way: an effect change filters the shown frame again.
+  r.dialog.Play_ButtonClick();
+  r.dialog.Pause_ButtonClick();
+  const QImage shown = r.view.before;
+  r.dialog.Image_sp1Click();
+  EXPECT_EQ(r.dialog.ShownTime(), times[expect]);
+  EXPECT_EQ(r.view.before, shown);
+  EXPECT_EQ(r.view.after, shown.mirrored(true, false));
+  // The frame made ready before the change is shown with the change.
+  tick("after the pause");
+  EXPECT_EQ(r.view.after, r.view.before.mirrored(true, false));
+  r.dialog.Image_sp2Click();
+  tick("after a second change");
+  EXPECT_EQ(r.view.after, r.view.before);
+  tick("with the frame made ready after the change");
+  EXPECT_EQ(r.view.after, r.view.before);
+
+  // A seek drops the frame on its way: the next one follows the seek's frame.
+  r.dialog.JD_ButtonMouseDown(QPoint(100, 0));
+  r.dialog.JD_ButtonMouseMove(QPoint(100 + 38 + 285 - r.dialog.PositionKnob(), 0));
+  r.dialog.JD_ButtonMouseUp();
+  const auto at = indexOf(r.dialog.ShownTime());
+  ASSERT_LT(static_cast<std::size_t>(at), times.size());
+  EXPECT_EQ(r.view.before, pictures[at]);
+  expect = at;
+  tick("after the seek");
+
+  // On through the end: the clip plays on from its first frame.
+  while (expect != 0) tick("to the end and round");
+  tick("after the wrap");
+
+  // Stop goes back to the first frame, the worker's frame dropped.
+  r.dialog.Stop_ButtonClick();
+  EXPECT_EQ(r.dialog.ShownTime(), times[0]);
+  EXPECT_EQ(r.decoder.FrameTime(), times[0]);
+  expect = 0;
+  tick("after stop");
 }
 
 TEST(EffectDialog, AnInputThatDoesNotOpenIsReportedAndTheDialogCloses) {

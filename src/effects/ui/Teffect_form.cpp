@@ -206,6 +206,10 @@ void Teffect_form::ShowBefore(const QImage& frame) {
 
 void Teffect_form::ShowAfter(const QImage& frame) {
   Image->SetPicture(frame);
+  // Both views reach the screen now, at the playback timer's pace, rather than after whatever
+  // the presenter does next (filtering the following frame).
+  Image32->repaint();
+  Image->repaint();
 }
 
 void Teffect_form::ShowEffectControls(const EffectControls& c) {
