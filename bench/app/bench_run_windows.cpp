@@ -58,6 +58,7 @@
 #include "preview/PreviewMath.h"
 #include "preview/ui/PreviewPanel.h"
 #include "preview/ui/VideoDisplay.h"
+#include "support/TestMedia.h"
 
 namespace {
 
@@ -89,30 +90,17 @@ bool RunEventsUntil(Pred done, int ms) {
   return done();
 }
 
-// A clip from lavfi sources through our own encoder.
-QString MakeClip(const QString& path, const char* size, int seconds) {
-  const QString graph =
-      QStringLiteral(
-          "testsrc2=size=%1:rate=25:duration=%2[out0];"
-          "sine=frequency=440:sample_rate=48000:duration=%2,aformat=channel_layouts=stereo[out1]")
-          .arg(QLatin1String(size))
-          .arg(seconds);
-  TFFEncoder enc;
-  const int t = enc.AddTask(graph, {graph, QStringLiteral(" -f lavfi")});
-  if (t < 0) return enc.LastError();
-  TOutputOptions out;
-  out.FileName = path;
-  out.Options = QStringLiteral(" -c:v libx264 -b:v 6000k -g 50 -c:a aac -b:a 128k");
-  if (enc.SetOutput(t, path, out) < 0) return enc.LastError();
-  QString error;
-  QEventLoop loop;
-  enc.OnTerminate = [&](const TTerminateInfo& info) {
-    if (info.Exception && error.isEmpty()) error = info.ExceptionMsg;
-    if (info.TaskIndex < 0) loop.quit();
-  };
-  if (!enc.StartTask(1)) return enc.LastError();
-  loop.exec();
-  return error;
+// A clip from lavfi sources through our own encoder: H.264 + AAC, a key frame every 50 frames.
+QString MakeClip(const QString& path, QSize size, int seconds) {
+  TestClipRecipe r;
+  r.width = size.width();
+  r.height = size.height();
+  r.seconds = seconds;
+  r.sampleRate = 48000;
+  r.videoCodec = QStringLiteral("libx264");
+  r.audioCodec = QStringLiteral("aac");
+  r.extraOptions = QStringLiteral("-b:v 6000k -g 50 -b:a 128k");
+  return MakeTestClip(path, r);
 }
 
 // The program's main window with its run windows, the demo project open and one clip listed, in
@@ -417,9 +405,9 @@ int main(int argc, char** argv) {
   g_clip1080 = dir.filePath(QStringLiteral("preview1080p.mp4"));
   g_clipShort = dir.filePath(QStringLiteral("run720p-short.mp4"));
   g_clipLong = dir.filePath(QStringLiteral("run720p-long.mp4"));
-  for (const auto& [path, size, seconds] :
-       {std::tuple{g_clip1080, "1920x1080", 20}, std::tuple{g_clipShort, "1280x720", kShortSeconds},
-        std::tuple{g_clipLong, "1280x720", kLongSeconds}}) {
+  for (const auto& [path, size, seconds] : {std::tuple{g_clip1080, QSize(1920, 1080), 20},
+                                            std::tuple{g_clipShort, QSize(1280, 720), kShortSeconds},
+                                            std::tuple{g_clipLong, QSize(1280, 720), kLongSeconds}}) {
     const QString error = MakeClip(path, size, seconds);
     if (!error.isEmpty()) {
       std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), qPrintable(error));

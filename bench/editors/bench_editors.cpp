@@ -38,6 +38,7 @@
 #include "layers/TextLayer.h"
 #include "media/FFDecoder.h"
 #include "media/FFEncoder.h"
+#include "support/TestMedia.h"
 
 #include <benchmark/benchmark.h>
 
@@ -453,25 +454,16 @@ void BM_LibraryOpen60(benchmark::State& st) {
 }
 BENCHMARK(BM_LibraryOpen60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Encodes the 1080p25 H.264 clip (12 s, a key frame every 50 frames) with our own encoder.
+// The 1080p25 H.264 clip (12 s, a key frame every 50 frames), made with our own encoder.
 QString MakeClip(const QString& path) {
-  const QString graph = QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=12[out0]");
-  TFFEncoder enc;
-  const int t = enc.AddTask(graph, {graph, QStringLiteral(" -f lavfi")});
-  if (t < 0) return enc.LastError();
-  TOutputOptions out;
-  out.FileName = path;
-  out.Options = QStringLiteral(" -c:v libx264 -b:v 6000k -g 50 -keyint_min 50");
-  if (enc.SetOutput(t, path, out) < 0) return enc.LastError();
-  QString error;
-  QEventLoop loop;
-  enc.OnTerminate = [&](const TTerminateInfo& info) {
-    if (info.Exception && error.isEmpty()) error = info.ExceptionMsg;
-    if (info.TaskIndex < 0) loop.quit();
-  };
-  if (!enc.StartTask(1)) return enc.LastError();
-  loop.exec();
-  return error;
+  TestClipRecipe r;
+  r.width = 1920;
+  r.height = 1080;
+  r.seconds = 12;
+  r.withAudio = false;
+  r.videoCodec = QStringLiteral("libx264");
+  r.extraOptions = QStringLiteral("-b:v 6000k -g 50 -keyint_min 50");
+  return MakeTestClip(path, r);
 }
 
 }  // namespace

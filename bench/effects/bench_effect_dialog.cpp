@@ -24,6 +24,7 @@
 #include "effects/ui/Teffect_form.h"
 #include "media/FFDecoder.h"
 #include "media/FFEncoder.h"
+#include "support/TestMedia.h"
 
 #include <benchmark/benchmark.h>
 
@@ -178,25 +179,17 @@ void BM_EffectDialogPlay(benchmark::State& st) {
 }
 BENCHMARK(BM_EffectDialogPlay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Encodes a 1080p30 H.264 clip (12 s, a key frame every 60 frames) with our own encoder.
+// A 1080p30 H.264 clip (12 s, a key frame every 60 frames), made with our own encoder.
 QString MakeClip(const QString& path) {
-  const QString graph = QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=12[out0]");
-  TFFEncoder enc;
-  const int t = enc.AddTask(graph, {graph, QStringLiteral(" -f lavfi")});
-  if (t < 0) return enc.LastError();
-  TOutputOptions out;
-  out.FileName = path;
-  out.Options = QStringLiteral(" -c:v libx264 -b:v 8000k -g 60 -keyint_min 60");
-  if (enc.SetOutput(t, path, out) < 0) return enc.LastError();
-  QString error;
-  QEventLoop loop;
-  enc.OnTerminate = [&](const TTerminateInfo& info) {
-    if (info.Exception && error.isEmpty()) error = info.ExceptionMsg;
-    if (info.TaskIndex < 0) loop.quit();
-  };
-  if (!enc.StartTask(1)) return enc.LastError();
-  loop.exec();
-  return error;
+  TestClipRecipe r;
+  r.width = 1920;
+  r.height = 1080;
+  r.fps = QStringLiteral("30");
+  r.seconds = 12;
+  r.withAudio = false;
+  r.videoCodec = QStringLiteral("libx264");
+  r.extraOptions = QStringLiteral("-b:v 8000k -g 60 -keyint_min 60");
+  return MakeTestClip(path, r);
 }
 
 }  // namespace

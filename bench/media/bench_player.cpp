@@ -5,6 +5,7 @@
 
 #include "media/FFEncoder.h"
 #include "media/FFPlayer.h"
+#include "support/TestMedia.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,27 +73,17 @@ BENCHMARK(BM_Play1080p)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
-// Encodes the 10 s 1080p25 H.264 + AAC clip from lavfi sources with our own encoder.
+// The 10 s 1080p25 H.264 + AAC clip, made with our own encoder.
 static QString MakeClip(const QString& path) {
-  const QString graph = QStringLiteral(
-      "testsrc2=size=1920x1080:rate=25:duration=10[out0];"
-      "sine=frequency=440:sample_rate=48000:duration=10,aformat=channel_layouts=stereo[out1]");
-  TFFEncoder enc;
-  const int t = enc.AddTask(graph, {graph, QStringLiteral(" -f lavfi")});
-  if (t < 0) return enc.LastError();
-  TOutputOptions out;
-  out.FileName = path;
-  out.Options = QStringLiteral(" -c:v libx264 -b:v 6000k -g 50 -c:a aac -b:a 128k");
-  if (enc.SetOutput(t, path, out) < 0) return enc.LastError();
-  QString error;
-  QEventLoop loop;
-  enc.OnTerminate = [&](const TTerminateInfo& info) {
-    if (info.Exception && error.isEmpty()) error = info.ExceptionMsg;
-    if (info.TaskIndex < 0) loop.quit();
-  };
-  if (!enc.StartTask(1)) return enc.LastError();
-  loop.exec();
-  return error;
+  TestClipRecipe r;
+  r.width = 1920;
+  r.height = 1080;
+  r.seconds = 10;
+  r.sampleRate = 48000;
+  r.videoCodec = QStringLiteral("libx264");
+  r.audioCodec = QStringLiteral("aac");
+  r.extraOptions = QStringLiteral("-b:v 6000k -g 50 -b:a 128k");
+  return MakeTestClip(path, r);
 }
 
 int main(int argc, char** argv) {
