@@ -164,11 +164,19 @@ TEST(Screenshots, EveryWindowInItsKnownState) {
     ASSERT_TRUE(output->isVisible());
     output->ComboBox_format->setCurrentIndex(ofMP4);
     emit output->ComboBox_format->activated(ofMP4);
+    // Paused as the clip's bar passes 40 %, from the bar's own signal: on a busy machine the
+    // progress events can arrive in one batch, and a poll would only see the finished run. (The
+    // time left is worked out once a second, so a run that got there within its first second may
+    // still show none.)
+    bool paused = false;
+    QObject::connect(output->Gauge, &QProgressBar::valueChanged, output, [&](int percent) {
+      if (paused || percent < 40) return;
+      paused = true;
+      output->pauseClick();
+    });
     output->run_buttonClick();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return output->Gauge->value() >= 40 && output->Label19->text() != QLatin1String("00:00:00"); },
-        60000));
-    output->pauseClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paused; }, 60000)) << output->Gauge->value();
+    EXPECT_LT(output->Gauge->value(), 100);
     QTest::qWait(300);
     Keep("output-window", Shot(output));
     AnswerNextModal([](QWidget* w) {
