@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "layers/Compositing.h"
 #include "layers/TimeValue.h"
@@ -695,12 +696,28 @@ QJsonDocument DesignJson(const LayerList& list, const QJsonObject& effects, cons
                                        "WidthPct", "HeightPct", "Points",  "AppliedRotation"};
   QJsonObject root = ProjectToJson(list, effects, output, QString()).object();
   QJsonArray layers = root.value(QLatin1String("layers")).toArray();
+  // The layers as ProjectToJson wrote them (it leaves out kinds it does not know).
+  std::vector<const TLayer*> written;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TLayer* l = list.At(i);
+    if (dynamic_cast<const TTextLayer*>(l) || dynamic_cast<const TImageLayer*>(l) ||
+        dynamic_cast<const TSignLayer*>(l))
+      written.push_back(l);
+  }
   for (qsizetype i = 0; i < layers.size(); ++i) {
     QJsonObject layer = layers[i].toObject();
     QJsonObject state = layer.value(QLatin1String("state")).toObject();
     for (const char* key : kPainted) state.remove(QLatin1String(key));
     if (!layer.value(QLatin1String("keys")).toArray().isEmpty())
       for (const char* key : kKeyed) state.remove(QLatin1String(key));
+    // A shape without keys whose new rotation has not been painted yet: its points as painting
+    // will leave them, so that painting it does not look like a change.
+    const auto* shape =
+        i < static_cast<qsizetype>(written.size()) ? dynamic_cast<const TSignLayer*>(written[i]) : nullptr;
+    if (shape && shape->RotationPending()) {
+      state[QLatin1String("Points")] = PointsValue(shape->SettledPoints());
+      state[QLatin1String("AppliedRotation")] = Int64Value(shape->State.Rotation);
+    }
     layer[QLatin1String("state")] = state;
     layers[i] = layer;
   }

@@ -194,6 +194,25 @@ bool TSignLayer::HitTest(double px, double py) const {
   return wrap && outline.size() >= 2 && SegmentHit(outline.back(), outline.front(), px, py);
 }
 
+TArrayOfFixedPoint TurnedPoints(const TArrayOfFixedPoint& points, int64_t degrees) {
+  TArrayOfFixedPoint turned = points;
+  if (turned.empty() || degrees == 0) return turned;
+  const FixedPoint c = turned.front();
+  const double rad = DegToRad(static_cast<double>(degrees));
+  for (auto& p : turned) p = RotatePoint(p, c, rad);
+  return turned;
+}
+
+bool TSignLayer::RotationPending() const {
+  return Keys.empty() && (ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && !State.Points.empty() &&
+         State.Rotation != State.AppliedRotation;
+}
+
+TArrayOfFixedPoint TSignLayer::SettledPoints() const {
+  return RotationPending() ? TurnedPoints(State.Points, State.Rotation - State.AppliedRotation)
+                           : State.Points;
+}
+
 void TSignLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   if (frame.isNull()) return;
   if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32) {
@@ -209,11 +228,7 @@ void TSignLayer::Paint(QImage& frame, PaintMode final, int64_t timeUs) {
   // and AppliedRotation says by how much; with keys they are rebuilt unturned every frame.
   if ((ShapeKind == kShapePolyline || ShapeKind == kShapeCurve) && !State.Points.empty()) {
     const int64_t by = Keys.empty() ? State.Rotation - State.AppliedRotation : State.Rotation;
-    if (by != 0) {
-      const FixedPoint c = State.Points.front();
-      const double rad = DegToRad(static_cast<double>(by));
-      for (auto& p : State.Points) p = RotatePoint(p, c, rad);
-    }
+    if (by != 0) State.Points = TurnedPoints(State.Points, by);
     // Also with keys: should they all be deleted later, the points are already turned by
     // Rotation and must not be turned again.
     State.AppliedRotation = State.Rotation;

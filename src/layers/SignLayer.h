@@ -27,6 +27,11 @@ class TSignLayer : public TLayer {
   bool EvaluateKeys(int64_t timeUs);
   // True when (px, py) (frame pixels) lies within 5 pixels of the shape's outline.
   bool HitTest(double px, double py) const;
+  // Whether painting will turn the points of a polyline or curve without keys by a rotation
+  // that has not been applied to them yet (Rotation - AppliedRotation); SettledPoints are the
+  // points it then leaves in State.
+  bool RotationPending() const;
+  TArrayOfFixedPoint SettledPoints() const;
 
   int32_t ShapeKind = kShapePolyline;
   uint8_t DrawMode = 0;     // the editor is collecting points for this shape
@@ -45,6 +50,8 @@ std::vector<QPointF> FlattenCurve(const TArrayOfFixedPoint& points);
 // The ellipse inscribed in the rectangle spanned by p0 and p1, as four cubic quarter arcs,
 // flattened; the first point is repeated at the end.
 std::vector<QPointF> EllipseOutline(FixedPoint p0, FixedPoint p1);
+// points turned by degrees about the first point.
+TArrayOfFixedPoint TurnedPoints(const TArrayOfFixedPoint& points, int64_t degrees);
 // The outline points of a shape as it is painted (turned), and whether the outline closes.
 std::vector<QPointF> ShapeOutline(int32_t shapeKind, const TMySign_LAYER& state, bool* closed);
 // Whether (px, py) is within 5 pixels of segment a-b by the half-open box and line distance.

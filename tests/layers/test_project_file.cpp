@@ -130,6 +130,12 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
   if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // text needs fonts
   const auto make = [] {
     Project p;
+    // A shape without keys turned since it was last painted: painting turns its points.
+    auto turned = std::make_unique<TSignLayer>(kShapeCurve);
+    turned->State.Points = {MakeFixedPoint(10, 10), MakeFixedPoint(50, 20), MakeFixedPoint(30, 45)};
+    turned->State.Rotation = 30;
+    turned->State.AppliedRotation = 0;
+    p.Layers.InsertFront(std::move(turned));
     auto shape = std::make_unique<TSignLayer>(kShapePolyline);
     shape->State.Points = {MakeFixedPoint(3, 4), MakeFixedPoint(60, 40)};
     shape->State.LineWidth = 3;
@@ -164,6 +170,11 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
   for (int i = project.Layers.Count() - 1; i >= 0; --i)
     project.Layers.At(i)->Paint(frame, PaintMode::Preview, kSec);
   ASSERT_NE(ProjectToJson(project, {}).toJson(), saved) << "painting writes into the states";
+  EXPECT_EQ(dynamic_cast<TSignLayer*>(project.Layers.At(3))->State.AppliedRotation, 30);
+  EXPECT_EQ(DesignJson(project.Layers, project.effects, project.output).toJson(), design);
+  // Painted again, nothing moves further.
+  for (int i = project.Layers.Count() - 1; i >= 0; --i)
+    project.Layers.At(i)->Paint(frame, PaintMode::Preview, kSec);
   EXPECT_EQ(DesignJson(project.Layers, project.effects, project.output).toJson(), design);
 
   // A real change shows, also in a layer with keys.
@@ -179,6 +190,10 @@ TEST(ProjectFile, PaintingLeavesTheDesignAsItWas) {
       {"key point moved",
        [](Project& p) { dynamic_cast<TSignLayer*>(p.Layers.At(2))->Keys[0]->Points[0].X += 65536; }},
       {"layer hidden", [](Project& p) { p.Layers.At(2)->Visible = 0; }},
+      {"unkeyed shape turned further",
+       [](Project& p) { dynamic_cast<TSignLayer*>(p.Layers.At(3))->State.Rotation = 45; }},
+      {"unkeyed shape point moved",
+       [](Project& p) { dynamic_cast<TSignLayer*>(p.Layers.At(3))->State.Points[1].Y += 65536; }},
       {"effect", [](Project& p) { p.effects["EffBlur"] = 3; }},
   };
   for (const auto& [what, change] : changes) {
