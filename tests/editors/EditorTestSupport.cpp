@@ -145,31 +145,15 @@ void EnsureGuiApp() {
   new QGuiApplication(argc, argv);
 }
 
-struct ClipFile {
-  TestDir dir;
-  QString path;
-  int64_t durationUs = 0;
-};
-
-ClipFile& Clip() {
-  static ClipFile* clip = [] {
-    EnsureGuiApp();
-    EnsureTestApp();
-    auto* c = new ClipFile;
-    c->path = c->dir.file(QStringLiteral("clip.mp4"));
-    TestClipRecipe r;
-    r.width = 320;
-    r.height = 240;
-    r.seconds = 4;
-    r.withAudio = false;
-    r.extraOptions = QStringLiteral("-g 25");
-    const QString error = MakeTestClip(c->path, r);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    TFFDecoder d;
-    if (d.LoadFile(c->path)) c->durationUs = d.GetFileStreamInfo();
-    return c;
-  }();
-  return *clip;
+const SharedClip& Clip() {
+  EnsureGuiApp();
+  TestClipRecipe r;
+  r.width = 320;
+  r.height = 240;
+  r.seconds = 4;
+  r.withAudio = false;
+  r.extraOptions = QStringLiteral("-g 25");
+  return ClipMadeOnce(QStringLiteral("editor-clip.mp4"), r);
 }
 
 }  // namespace

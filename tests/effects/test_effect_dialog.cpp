@@ -48,30 +48,15 @@ class RecordingView : public EffectDialogView {
 };
 
 // A 2 s clip of an odd shape for the views (322 x 180, 25 fps), made once.
-struct Clip {
-  TestDir dir;
-  QString path;
-  int64_t durationUs = 0;
-};
-
-const Clip& TheClip() {
-  static Clip* clip = [] {
-    EnsureTestApp();
-    auto* c = new Clip;
-    c->path = c->dir.file(QStringLiteral("clip.mp4"));
-    TestClipRecipe r;
-    r.width = 322;
-    r.height = 180;
-    r.seconds = 2;
-    r.withAudio = false;
-    r.extraOptions = QStringLiteral("-g 10");
-    const QString error = MakeTestClip(c->path, r);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    TFFDecoder d;
-    if (d.LoadFile(c->path)) c->durationUs = d.GetFileStreamInfo();
-    return c;
-  }();
-  return *clip;
+const SharedClip& TheClip() {
+  EnsureTestApp();
+  TestClipRecipe r;
+  r.width = 322;
+  r.height = 180;
+  r.seconds = 2;
+  r.withAudio = false;
+  r.extraOptions = QStringLiteral("-g 10");
+  return ClipMadeOnce(QStringLiteral("clip.mp4"), r);
 }
 
 struct Rig {

@@ -1,12 +1,16 @@
 #include "support/TestMedia.h"
 
 #include "media/AvHandles.h"
+#include "media/FFDecoder.h"
 #include "media/ScalerImage.h"
+#include "support/TestSupport.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavutil/pixdesc.h>
 }
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,6 +22,8 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <memory>
 
 void EnsureTestApp() {
   if (QCoreApplication::instance()) return;
@@ -72,6 +78,21 @@ QString TestClipGraph(const TestClipRecipe& s) {
                  .arg(parts.size());
   }
   return parts.join(';');
+}
+
+const SharedClip& ClipMadeOnce(const QString& name, const TestClipRecipe& recipe) {
+  static TestDir dir;  // removed when the process ends
+  static std::map<QString, std::unique_ptr<SharedClip>> clips;
+  auto& clip = clips[name];
+  if (!clip) {
+    clip = std::make_unique<SharedClip>();
+    clip->path = dir.file(name);
+    const QString error = MakeTestClip(clip->path, recipe);
+    EXPECT_TRUE(error.isEmpty()) << name.toStdString() << ": " << error.toStdString();
+    TFFDecoder decoder;
+    if (decoder.LoadFile(clip->path)) clip->durationUs = decoder.GetFileStreamInfo();
+  }
+  return *clip;
 }
 
 EncoderRun RunEncoder(TFFEncoder& enc, int timeoutMs) {

@@ -58,6 +58,14 @@ QString TestClipGraph(const TestClipRecipe& recipe);
 // Without video (which the encoder needs) the sine is written as pcm_s16le into the container.
 QString MakeTestClip(const QString& path, const TestClipRecipe& recipe = {});
 
+// A clip made once per test process and kept until it ends: the same name always gives the
+// same clip (the recipe of its first call); a failure to make it is a test failure.
+struct SharedClip {
+  QString path;
+  int64_t durationUs = 0;  // as the decoder reports it
+};
+const SharedClip& ClipMadeOnce(const QString& name, const TestClipRecipe& recipe);
+
 // What a run of the encoder reported, in order of arrival.
 struct EncoderRun {
   std::vector<ProgressInfo> progress;

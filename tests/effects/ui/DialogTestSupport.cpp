@@ -32,31 +32,15 @@ void EnsureWidgetApp() {
 
 namespace {
 
-struct Clip {
-  TestDir dir;
-  QString path;
-  int64_t durationUs = 0;
-};
-
-const Clip& TheClip() {
-  static Clip* clip = [] {
-    EnsureWidgetApp();
-    EnsureTestApp();
-    auto* c = new Clip;
-    c->path = c->dir.file(QStringLiteral("clip.mp4"));
-    TestClipRecipe r;
-    r.width = 320;
-    r.height = 240;
-    r.seconds = 2;
-    r.withAudio = false;
-    r.extraOptions = QStringLiteral("-g 25");
-    const QString error = MakeTestClip(c->path, r);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    TFFDecoder d;
-    if (d.LoadFile(c->path)) c->durationUs = d.GetFileStreamInfo();
-    return c;
-  }();
-  return *clip;
+const SharedClip& TheClip() {
+  EnsureWidgetApp();
+  TestClipRecipe r;
+  r.width = 320;
+  r.height = 240;
+  r.seconds = 2;
+  r.withAudio = false;
+  r.extraOptions = QStringLiteral("-g 25");
+  return ClipMadeOnce(QStringLiteral("dialog-clip.mp4"), r);
 }
 
 }  // namespace
