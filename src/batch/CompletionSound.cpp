@@ -33,7 +33,7 @@ bool CompletionSound::Play(const QString& wavFile) {
   if (!sdlAudio_) sdlAudio_ = InitSdlAudio();
   if (!sdlAudio_) return false;
 
-  SDL_AudioSpec wav{};
+  SdlWavFormat wav{};
   Uint8* pcm = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));

@@ -14,6 +14,7 @@
 
 #include "Chime.h"
 #include "app/core/ProgramPaths.h"
+#include "media/SdlAudio.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(CompletionSound, IsA16BitPcmWaveUnderASecond) {
 }
 
 TEST(CompletionSound, SdlReadsItAsThePlayerWould) {
-  SDL_AudioSpec wav;
+  SdlWavFormat wav;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   const QByteArray path = QFile::encodeName(ProgramPaths::CompletionSoundPath());
@@ -158,7 +159,7 @@ TEST(CompletionSound, WavWriterHeadersForOtherLayouts) {
     EXPECT_EQ(w.blockAlign, 2 * c.channels);
     EXPECT_EQ(w.byteRate, 2 * c.channels * c.rate);
     EXPECT_EQ(Samples(w.data), c.samples);
-    SDL_AudioSpec wav;
+    SdlWavFormat wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
