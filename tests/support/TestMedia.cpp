@@ -87,8 +87,8 @@ const SharedClip& ClipMadeOnce(const QString& name, const TestClipRecipe& recipe
   if (!clip) {
     clip = std::make_unique<SharedClip>();
     clip->path = dir.file(name);
-    const QString error = MakeTestClip(clip->path, recipe);
-    EXPECT_TRUE(error.isEmpty()) << name.toStdString() << ": " << error.toStdString();
+    clip->error = MakeTestClip(clip->path, recipe);
+    EXPECT_TRUE(clip->error.isEmpty()) << name.toStdString() << ": " << clip->error.toStdString();
     TFFDecoder decoder;
     if (decoder.LoadFile(clip->path)) clip->durationUs = decoder.GetFileStreamInfo();
   }

@@ -63,6 +63,7 @@ QString MakeTestClip(const QString& path, const TestClipRecipe& recipe = {});
 struct SharedClip {
   QString path;
   int64_t durationUs = 0;  // as the decoder reports it
+  QString error;           // why it could not be made; empty when it was
 };
 const SharedClip& ClipMadeOnce(const QString& name, const TestClipRecipe& recipe);
 

@@ -57,24 +57,21 @@ namespace {
 // Two clips made once: one that plays for a while (sizes that are no multiple of 16) and a short
 // one of an odd size in one flat colour.
 struct Clips {
-  TestDir dir;
   QString playing, odd, error;
-  Clips() {
+};
+
+const Clips& TheClips() {
+  static const Clips clips = [] {
     TestClipRecipe r;
     r.width = 318;
     r.height = 178;
     r.seconds = 4;
     r.sampleRate = 22050;
-    playing = dir.file("playing.mp4");
-    error = MakeTestClip(playing, r);
-    odd = dir.file("odd one.mkv");
-    if (error.isEmpty()) error = MakeTestClip(odd, AnySizeClipRecipe(QSize(203, 115)));
-  }
-};
-
-Clips& TheClips() {
-  static Clips* clips = new Clips;
-  return *clips;
+    const SharedClip& playing = ClipMadeOnce(QStringLiteral("playing.mp4"), r);
+    const SharedClip& odd = ClipMadeOnce(QStringLiteral("odd one.mkv"), AnySizeClipRecipe(QSize(203, 115)));
+    return Clips{playing.path, odd.path, playing.error.isEmpty() ? odd.error : playing.error};
+  }();
+  return clips;
 }
 
 void Click(QWidget* b) {

@@ -38,27 +38,24 @@ namespace {
 
 // Two clips made once: a short one and one long enough to pause, go to the tray and stop.
 struct Clips {
-  TestDir dir;
   QString shortClip, longClip, error;
-  Clips() {
+};
+
+const Clips& TheClips() {
+  static const Clips clips = [] {
     TestClipRecipe r;
     r.width = 320;
     r.height = 240;
     r.seconds = 3;
     r.sampleRate = 22050;
-    shortClip = dir.file("short.mp4");
-    error = MakeTestClip(shortClip, r);
+    const SharedClip& shortClip = ClipMadeOnce(QStringLiteral("short.mp4"), r);
     r.width = 480;
     r.height = 360;
     r.seconds = 20;
-    longClip = dir.file("long.mp4");
-    if (error.isEmpty()) error = MakeTestClip(longClip, r);
-  }
-};
-
-Clips& TheClips() {
-  static Clips* clips = new Clips;
-  return *clips;
+    const SharedClip& longClip = ClipMadeOnce(QStringLiteral("long.mp4"), r);
+    return Clips{shortClip.path, longClip.path, shortClip.error.isEmpty() ? longClip.error : shortClip.error};
+  }();
+  return clips;
 }
 
 void Click(TGlyphButton* b) {
