@@ -325,8 +325,7 @@ void EditorControls::SetKeyButtons(const KeyButtons& b) {
 }
 
 void EditorControls::SetPlaying(bool playing) {
-  Play_Button->setVisible(!playing);
-  Pause_Button->setVisible(playing);
+  ShowPlayOrPause(Play_Button, Pause_Button, playing);
 }
 
 void EditorControls::SetSeekKnob(int left) {

@@ -188,6 +188,11 @@ QIcon EditorIcon(EditorIconKind kind) {
   return QIcon(new DrawnIcon(kind));
 }
 
+void ShowPlayOrPause(QWidget* play, QWidget* pause, bool playing) {
+  (playing ? play : pause)->hide();
+  (playing ? pause : play)->show();
+}
+
 TGlyphButton* MakeEditorButton(EditorIconKind kind, const QString& hint, const QString& objectName,
                                QWidget* parent, QSize size) {
   auto* b = new TGlyphButton(parent);

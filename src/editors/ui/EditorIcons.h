@@ -47,6 +47,11 @@ void PaintEditorIcon(QPainter& p, EditorIconKind kind, const QRectF& box, const 
 TGlyphButton* MakeEditorButton(EditorIconKind kind, const QString& hint, const QString& objectName,
                                QWidget* parent, QSize size = QSize(26, 26));
 
+// Shows the Pause button while playing and the Play button otherwise, hiding the one that goes
+// first: the row never holds both, or a window sized by its layout would widen to make room for
+// them and stay wider.
+void ShowPlayOrPause(QWidget* play, QWidget* pause, bool playing);
+
 // The nine placement buttons in a 3 x 3 grid, row by row from the top left, named namePrefix + 1
 // ... namePrefix + 9, with hints that name their places. buttons receives them.
 class QGridLayout;

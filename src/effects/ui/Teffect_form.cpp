@@ -223,8 +223,7 @@ void Teffect_form::ShowEffectControls(const EffectControls& c) {
 }
 
 void Teffect_form::SetPlaying(bool playing) {
-  Play_Button->setVisible(!playing);
-  Pause_Button->setVisible(playing);
+  ShowPlayOrPause(Play_Button, Pause_Button, playing);
 }
 
 void Teffect_form::SetPositionKnob(int left) {

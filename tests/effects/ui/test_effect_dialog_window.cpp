@@ -45,6 +45,7 @@ void TurnOnOldFilmAndBlur(Teffect_form* w) {
   EXPECT_EQ(Value(EffectKind::Mirror), 1);
 
   // Both views play: the left one the clip as it is, the right one with the effects.
+  const QSize opened = w->size();
   QTest::mouseClick(w->Play_Button, Qt::LeftButton);
   EXPECT_TRUE(w->Pause_Button->isVisible());
   const int start = w->Presenter().FramesPlayed();
@@ -57,6 +58,14 @@ void TurnOnOldFilmAndBlur(Teffect_form* w) {
   QTest::mouseClick(w->Pause_Button, Qt::LeftButton);
   EXPECT_TRUE(w->Play_Button->isVisible());
   EXPECT_GT(w->JD_Button->KnobLeft(), kPositionKnobRest);
+  // Playing again and stopping: back at the start, and the window keeps its size all along.
+  QTest::mouseClick(w->Play_Button, Qt::LeftButton);
+  QTest::mouseClick(w->Stop_Button, Qt::LeftButton);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return w->Play_Button->isVisible() && !w->Pause_Button->isVisible(); }, 2000));
+  EXPECT_EQ(w->JD_Button->KnobLeft(), kPositionKnobRest);
+  QTest::qWait(50);
+  EXPECT_EQ(w->size(), opened);
 
   // A strength dragged and reset: blur's knob goes back to the left end.
   DragKnob(w->EJD_BUTTON, 40);
